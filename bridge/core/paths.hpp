@@ -1,0 +1,17 @@
+// Unix <-> DOS paths and the /dev/shm file names of shared objects.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ostrevane {
+
+// UTF-8 Unix path to a DOS path through Wine's wine_get_dos_file_name, falling
+// back to "Z:" + the path with '/' turned into '\'. Never empty.
+std::wstring unixToDosPath(std::string_view unixPath);
+
+// Windows-style object name (Local\OstrevaneVST2Shm_4242_7) to the narrow file
+// name under /dev/shm that stands for it (/OstrevaneVST2Shm_4242_7).
+std::string shmFileName(std::wstring_view objectName);
+
+}  // namespace ostrevane

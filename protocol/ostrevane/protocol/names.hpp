@@ -1,0 +1,24 @@
+// Names both sides derive from the host pid and an instance id: the /dev/shm
+// files of an instance and the files in the bridge's temporary directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ostrevane::protocol {
+
+inline constexpr const char* kBlockObjectPrefix = "OstrevaneVST2Shm_";
+inline constexpr const char* kRequestObjectPrefix = "OstrevaneVST2Req_";
+inline constexpr const char* kResponseObjectPrefix = "OstrevaneVST2Resp_";
+inline constexpr const char* kStateFilePrefix = "OstrevaneVST2State_";
+inline constexpr const char* kParamFilePrefix = "OstrevaneVST2Params_";
+inline constexpr const char* kLogFilePrefix = "OstrevaneVST2Host_wine_";
+inline constexpr const char* kLogLinePrefix = "OstrevaneVST2Child: ";
+
+// Host pid as unsigned decimal, "_", instance id as signed 32-bit decimal
+// (id 4294967295 is written -1).
+inline std::string instanceKey(std::uint32_t hostPid, std::uint32_t instanceId) {
+    return std::to_string(hostPid) + "_" + std::to_string(static_cast<std::int32_t>(instanceId));
+}
+
+}  // namespace ostrevane::protocol
