@@ -16,5 +16,10 @@ build: setup
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Builds and runs the benchmarks: a table on stdout, the figures in JSON.
+bench: build
+	@cmake --build $(BUILD) --target ostrevane_bench -j$(JOBS)
+	@$(BUILD)/bench/ostrevane_bench --json $(BUILD)/bench/results.json
+
 clean:
 	rm -rf $(BUILD)
