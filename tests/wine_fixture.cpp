@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
         if (argc == 2 && std::strcmp(argv[1], "setup") == 0) {
             ostrevane::ensureWinePrefix(wine);
             ostrevane::startPersistentWineServer(wine);
+            // A crash outside the bridge's guards must end the process under
+            // test, not leave it waiting for a debugger that nobody attaches.
+            ostrevane::runWineProgram(
+                wine, {"reg", "delete", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v", "Debugger", "/f"},
+                std::chrono::seconds(60));
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "cleanup") == 0) {

@@ -40,6 +40,11 @@ std::optional<int> runWineTool(const WineSetup& wine, const std::filesystem::pat
 
 }  // namespace
 
+std::optional<int> runWineProgram(const WineSetup& wine, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds timeout) {
+    return runWineTool(wine, wine.wine64, arguments, timeout);
+}
+
 WineSetup WineSetup::fromEnvironment() {
     WineSetup s;
     s.prefix = envOr("WINEPREFIX", "");

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,12 @@ struct WineSetup {
 // does nothing when it does. Throws Error when wineboot fails.
 void ensureWinePrefix(const WineSetup& wine,
                       std::chrono::seconds timeout = std::chrono::seconds(120));
+
+// Runs a Wine program (e.g. {"reg", "add", ...}) under wine64 in the prefix
+// and returns its exit code; empty when it did not end within `timeout`
+// (it is then killed).
+std::optional<int> runWineProgram(const WineSetup& wine, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds timeout);
 
 // A wineserver that stays up between bridge runs, so that each start of the
 // bridge does not pay for starting a server. Harmless when one already runs.
