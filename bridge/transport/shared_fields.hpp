@@ -20,7 +20,7 @@ inline T loadShared(T& field) {
 
 // Locked increment; sequentially consistent, so every store before it is
 // visible to a reader that sees the new count.
-inline void bumpSerial(std::uint32_t& serial) {
+inline void incrementShared(std::uint32_t& serial) {
     std::atomic_ref<std::uint32_t>(serial).fetch_add(1, std::memory_order_seq_cst);
 }
 

@@ -65,7 +65,7 @@ void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
     if (plugin.applyingHostChanges.load(std::memory_order_relaxed) || !plugin.shared) return;
     protocol::BlockHeader& header = plugin.shared->header;
     if (index >= 0) storeShared(header.lastEditedParam, static_cast<std::uint32_t>(index) + 1);
-    bumpSerial(header.paramEditSerial);
+    incrementShared(header.paramEditSerial);
 }
 
 void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height) {
@@ -79,7 +79,7 @@ void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height)
     protocol::BlockHeader& header = plugin.shared->header;
     storeShared(header.editorWidth, std::max<std::int32_t>(width, 0));
     storeShared(header.editorHeight, std::max<std::int32_t>(height, 0));
-    bumpSerial(header.editorSizeSerial);
+    incrementShared(header.editorSizeSerial);
 }
 
 }  // namespace

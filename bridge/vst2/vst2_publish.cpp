@@ -13,7 +13,7 @@ void publishVst2Latency(HostedPlugin& plugin) {
     plugin.reportedLatency = latency;
     protocol::BlockHeader& header = plugin.shared->header;
     storeShared(header.latency, latency);
-    bumpSerial(header.latencySerial);
+    incrementShared(header.latencySerial);
 }
 
 void publishVst2Ports(HostedPlugin& plugin) {

@@ -1,0 +1,186 @@
+#include "core/state_commands.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/host_pid.hpp"
+#include "core/instance_operations.hpp"
+#include "core/log.hpp"
+#include "core/text.hpp"
+#include "ostrevane/protocol/names.hpp"
+#include "transport/shared_fields.hpp"
+
+namespace ostrevane {
+namespace {
+
+constexpr std::size_t kFilePiece = 1048576;
+
+enum class Status : std::uint32_t { done = 0, failed = 1 };
+
+std::wstring instanceFile(const char* prefix, std::uint32_t id, const wchar_t* extension) {
+    return bridgeTempDir() + utf8ToWide(prefix) + utf8ToWide(protocol::instanceKey(hostPid(), id)) + extension;
+}
+
+std::wstring stateFile(std::uint32_t id) { return instanceFile(protocol::kStateFilePrefix, id, L".bin"); }
+std::wstring paramFile(std::uint32_t id) { return instanceFile(protocol::kParamFilePrefix, id, L".txt"); }
+
+InstanceRuntime* find(InstanceTable& table, std::uint32_t id, const char* word) {
+    const auto entry = table.find(id);
+    if (entry == table.end() || !entry->second) {
+        logLine(std::string(word) + " id=" + std::to_string(id) + " no such instance");
+        return nullptr;
+    }
+    return entry->second.get();
+}
+
+std::string prefix(const char* word, std::uint32_t id) { return std::string(word) + " id=" + std::to_string(id); }
+
+void logFault(const char* word, std::uint32_t id, const LoadFault& fault) {
+    if (fault.valid) logLine(prefix(word, id) + " FAULTED " + describeFault(fault));
+}
+
+void publishControl(InstanceRuntime& instance, Status status) {
+    if (!instance.ipc.shared) return;
+    protocol::BlockHeader& header = instance.ipc.shared->header;
+    storeShared(header.controlStatus, static_cast<std::uint32_t>(status));
+    incrementShared(header.controlSerial);
+}
+
+void publishParamInfo(InstanceRuntime& instance, Status status) {
+    if (!instance.ipc.shared) return;
+    protocol::BlockHeader& header = instance.ipc.shared->header;
+    storeShared(header.paramInfoStatus, static_cast<std::uint32_t>(status));
+    incrementShared(header.paramInfoSerial);
+}
+
+std::string statusLine(const char* word, std::uint32_t id, Status status, std::size_t bytes) {
+    return prefix(word, id) + " status=" + std::to_string(static_cast<std::uint32_t>(status)) + " (" +
+           std::to_string(bytes) + " bytes)";
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// False when the file is missing, cannot be sized or is shorter than its
+// size; `bytes` then holds what was sized (empty when nothing was).
+bool readWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) {
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kFilePiece));
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, piece, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done == bytes.size();
+}
+
+}  // namespace
+
+bool writeWholeFile(const std::wstring& path, std::span<const std::uint8_t> bytes) {
+    const FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kFilePiece));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, piece, &written, nullptr) || written != piece) return false;
+        done += written;
+    }
+    return true;
+}
+
+void handleSetRate(InstanceTable& table, std::uint32_t id, double hz) {
+    InstanceRuntime* instance = find(table, id, "SETRATE");
+    if (!instance) return;
+    LoadFault fault;
+    const Status status = instanceSetSampleRate(*instance, hz, fault) ? Status::done : Status::failed;
+    logFault("SETRATE", id, fault);
+    publishControl(*instance, status);
+    // Truncated towards zero like a C cast, but defined for every double.
+    const double clamped = std::clamp(hz, -2147483648.0, 2147483647.0);
+    const auto shownHz = hz == hz ? static_cast<std::int32_t>(clamped) : 0;
+    logLine(prefix("SETRATE", id) + " hz=" + std::to_string(shownHz) +
+            " status=" + std::to_string(static_cast<std::uint32_t>(status)));
+}
+
+void handleSaveState(InstanceTable& table, std::uint32_t id) {
+    InstanceRuntime* instance = find(table, id, "SAVESTATE");
+    if (!instance) return;
+    std::vector<std::uint8_t> state;
+    LoadFault fault;
+    Status status = Status::failed;
+    if (instanceSaveState(*instance, state, fault)) {
+        status = writeWholeFile(stateFile(id), state) ? Status::done : Status::failed;
+    }
+    logFault("SAVESTATE", id, fault);
+    publishControl(*instance, status);
+    logLine(statusLine("SAVESTATE", id, status, state.size()));
+}
+
+void handleLoadState(InstanceTable& table, std::uint32_t id) {
+    InstanceRuntime* instance = find(table, id, "LOADSTATE");
+    if (!instance) return;
+    std::vector<std::uint8_t> state;
+    Status status = Status::failed;
+    if (!readWholeFile(stateFile(id), state)) {
+        logLine(prefix("LOADSTATE", id) + " temp file missing/unreadable");
+    } else {
+        LoadFault fault;
+        if (instanceLoadState(*instance, state.data(), state.size(), fault)) status = Status::done;
+        if (fault.valid) {
+            logFault("LOADSTATE", id, fault);
+            // The plug-in's state is doubtful: it gets no more blocks.
+            if (instance->ipc.shared) storeShared(instance->ipc.shared->header.state, protocol::kStateFailed);
+            instance->faulted = true;
+            instance->running = false;
+        }
+    }
+    publishControl(*instance, status);
+    logLine(statusLine("LOADSTATE", id, status, state.size()));
+}
+
+void handleParamInfo(InstanceTable& table, std::uint32_t id) {
+    InstanceRuntime* instance = find(table, id, "PARAMINFO");
+    if (!instance) return;
+    std::vector<char> text;
+    LoadFault fault;
+    Status status = Status::failed;
+    if (instanceParameterInfo(*instance, text, fault)) {
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        status = writeWholeFile(paramFile(id), bytes) ? Status::done : Status::failed;
+    }
+    logFault("PARAMINFO", id, fault);
+    publishParamInfo(*instance, status);
+    logLine(statusLine("PARAMINFO", id, status, text.size()));
+}
+
+}  // namespace ostrevane
