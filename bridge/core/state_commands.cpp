@@ -118,7 +118,7 @@ bool writeWholeFile(const std::wstring& path, std::span<const std::uint8_t> byte
     return true;
 }
 
-void handleSetRate(InstanceTable& table, std::uint32_t id, double hz) {
+void handleSetRate(InstanceTable& table, unsigned id, double hz) {
     InstanceRuntime* instance = find(table, id, "SETRATE");
     if (!instance) return;
     LoadFault fault;
@@ -132,7 +132,7 @@ void handleSetRate(InstanceTable& table, std::uint32_t id, double hz) {
             " status=" + std::to_string(static_cast<std::uint32_t>(status)));
 }
 
-void handleSaveState(InstanceTable& table, std::uint32_t id) {
+void handleSaveState(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "SAVESTATE");
     if (!instance) return;
     std::vector<std::uint8_t> state;
@@ -146,7 +146,7 @@ void handleSaveState(InstanceTable& table, std::uint32_t id) {
     logLine(statusLine("SAVESTATE", id, status, state.size()));
 }
 
-void handleLoadState(InstanceTable& table, std::uint32_t id) {
+void handleLoadState(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "LOADSTATE");
     if (!instance) return;
     std::vector<std::uint8_t> state;
@@ -168,7 +168,7 @@ void handleLoadState(InstanceTable& table, std::uint32_t id) {
     logLine(statusLine("LOADSTATE", id, status, state.size()));
 }
 
-void handleParamInfo(InstanceTable& table, std::uint32_t id) {
+void handleParamInfo(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "PARAMINFO");
     if (!instance) return;
     std::vector<char> text;

@@ -12,10 +12,10 @@
 
 namespace ostrevane {
 
-void handleSetRate(InstanceTable& table, std::uint32_t id, double hz);
-void handleSaveState(InstanceTable& table, std::uint32_t id);
-void handleLoadState(InstanceTable& table, std::uint32_t id);
-void handleParamInfo(InstanceTable& table, std::uint32_t id);
+void handleSetRate(InstanceTable& table, unsigned id, double hz);
+void handleSaveState(InstanceTable& table, unsigned id);
+void handleLoadState(InstanceTable& table, unsigned id);
+void handleParamInfo(InstanceTable& table, unsigned id);
 
 // Replaces the file with exactly these bytes. False when the file cannot be
 // created or a write falls short; a partly written file is left as it is.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -64,7 +66,32 @@ void shutDownVst2(HostedPlugin& plugin) {
     plugin.effect = nullptr;
 }
 
+void publishForeignLatency(ForeignPlugin& foreign) {
+    if (!foreign.latencyDirty) return;
+    foreign.latencyDirty = false;
+    const std::int32_t latency = std::max<std::int32_t>(foreign.latencySamples(), 0);
+    if (latency == foreign.reportedLatency || !foreign.shared) return;
+    foreign.reportedLatency = latency;
+    protocol::BlockHeader& header = foreign.shared->header;
+    storeShared(header.latency, latency);
+    incrementShared(header.latencySerial);
+}
+
 }  // namespace
+
+void idleInstance(InstanceRuntime& instance) {
+    HostedPlugin& plugin = instance.plugin;
+    if (plugin.foreign) {
+        plugin.foreign->idle();
+        publishForeignLatency(*plugin.foreign);
+        return;
+    }
+    vst2::AEffect* effect = plugin.effect;
+    if (effect && effect->dispatcher && plugin.editorOpen) {
+        dispatch(effect, vst2::effEditIdle);
+        dispatch(effect, vst2::effIdle);
+    }
+}
 
 InstanceRuntime::~InstanceRuntime() {
     running = false;

@@ -46,6 +46,10 @@ using InstanceTable = std::unordered_map<unsigned, std::unique_ptr<InstanceRunti
 void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock,
                   const std::string& path);
 
+// Command thread. The 16 ms tick of an instance that has not faulted: a
+// foreign plug-in's idle and latency, a VST2 editor's idle calls.
+void idleInstance(InstanceRuntime& instance);
+
 // Command thread. Chooses the plug-in kind and loads it under one crash guard;
 // false after a logged failure or a crash (then fault.valid is set).
 bool loadPlugin(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
