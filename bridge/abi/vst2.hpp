@@ -12,13 +12,13 @@ namespace ostrevane::vst2 {
 struct AEffect;
 
 using DispatcherProc = std::intptr_t(__cdecl*)(AEffect* effect, std::int32_t opcode,
-                                                          std::int32_t index, std::intptr_t value,
-                                                          void* ptr, float opt);
+                                               std::int32_t index, std::intptr_t value, void* ptr,
+                                               float opt);
 using AudioMasterCallback = DispatcherProc;
 using ProcessProc = void(__cdecl*)(AEffect* effect, float** inputs, float** outputs,
-                                              std::int32_t sampleFrames);
-using ProcessDoubleProc = void(__cdecl*)(AEffect* effect, double** inputs,
-                                                    double** outputs, std::int32_t sampleFrames);
+                                   std::int32_t sampleFrames);
+using ProcessDoubleProc = void(__cdecl*)(AEffect* effect, double** inputs, double** outputs,
+                                         std::int32_t sampleFrames);
 using SetParameterProc = void(__cdecl*)(AEffect* effect, std::int32_t index, float value);
 using GetParameterProc = float(__cdecl*)(AEffect* effect, std::int32_t index);
 using EntryProc = AEffect*(__cdecl*)(AudioMasterCallback host);
