@@ -4,12 +4,14 @@
 #include "doctest.h"
 
 #include "abi/vst2.hpp"
+#include "core/proc_address.hpp"
 #include "crashguard/crash_guard.hpp"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -20,15 +22,15 @@ using ostrevane::LoadFault;
 
 namespace {
 
-__attribute__((noinline)) int readAt(std::uintptr_t address) {
+__attribute__((noipa)) int readAt(std::uintptr_t address) {
     return *reinterpret_cast<volatile int*>(address);
 }
 
-__attribute__((noinline)) void writeAt(std::uintptr_t address) {
+__attribute__((noipa)) void writeAt(std::uintptr_t address) {
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
-__attribute__((noinline)) void jumpTo(std::uintptr_t address) {
+__attribute__((noipa)) void jumpTo(std::uintptr_t address) {
     void (*volatile target)() = reinterpret_cast<void (*)()>(address);
     target();
 }
@@ -182,6 +184,66 @@ TEST_CASE("two threads fault under their own guards at the same time") {
     second.join();
     CHECK(caught[0] == 300);
     CHECK(caught[1] == 300);
+}
+
+namespace {
+
+std::intptr_t __cdecl silentHost(ostrevane::vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t,
+                                 void*, float) {
+    return 0;
+}
+
+HMODULE loadFixture(const wchar_t* name) {
+    wchar_t exe[MAX_PATH];
+    std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+    return LoadLibraryW(path.c_str());
+}
+
+ostrevane::vst2::EntryProc entryOf(HMODULE module) {
+    return ostrevane::procAddress<ostrevane::vst2::EntryProc>(module, "VSTPluginMain");
+}
+
+}  // namespace
+
+TEST_CASE("faults inside a plug-in library name the library and the offset") {
+    using namespace ostrevane::vst2;
+    float left[4] = {}, right[4] = {};
+    float* channels[2] = {left, right};
+
+    SUBCASE("null read in processReplacing") {
+        HMODULE module = loadFixture(L"crash_process.dll");
+        REQUIRE(module != nullptr);
+        AEffect* effect = entryOf(module)(silentHost);
+        REQUIRE(effect != nullptr);
+        LoadFault fault;
+        CHECK_FALSE(guardedCall(fault, [&] { effect->processReplacing(effect, channels, channels, 4); }));
+        const std::uint64_t offset = fault.address - reinterpret_cast<std::uintptr_t>(module);
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "seh=0xC0000005 at crash_process.dll+0x%llX (read @0x0)",
+                      static_cast<unsigned long long>(offset));
+        CHECK(describeFault(fault) == expected);
+        CHECK(offset > 0u);
+        CHECK(offset < 0x100000u);
+    }
+    SUBCASE("jump to 0 in processReplacing") {
+        HMODULE module = loadFixture(L"crash_jump.dll");
+        REQUIRE(module != nullptr);
+        AEffect* effect = entryOf(module)(silentHost);
+        REQUIRE(effect != nullptr);
+        LoadFault fault;
+        CHECK_FALSE(guardedCall(fault, [&] { effect->processReplacing(effect, channels, channels, 4); }));
+        CHECK(describeFault(fault) == "seh=0xC0000005 at null (exec @0x0)");
+    }
+    SUBCASE("write to 0 in the entry point") {
+        HMODULE module = loadFixture(L"crash_entry.dll");
+        REQUIRE(module != nullptr);
+        LoadFault fault;
+        CHECK_FALSE(guardedCall(fault, [&] { entryOf(module)(silentHost); }));
+        const std::string text = describeFault(fault);
+        CHECK(text.rfind("seh=0xC0000005 at crash_entry.dll+0x", 0) == 0);
+        CHECK(endsWith(text, " (write @0x0)"));
+    }
 }
 
 // A fault after the plug-in has overwritten every callee-saved register: the
