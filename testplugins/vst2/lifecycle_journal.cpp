@@ -3,7 +3,9 @@
 // prefixed with the number of the instance in this process (1, 2, ...):
 // "open", "rate <hz>", "block <frames>", "mains <0|1>", "start", "stop",
 // "close". Proves the load, rate-change and teardown sequences, and that no
-// call is made where none may be. Passes its input through.
+// call is made where none may be. Passes its input through, except that a
+// block whose input channel 0 starts with 999 makes it crash (it reads
+// address 0), which faults the instance.
 #include "fixture.hpp"
 
 #include <cstdio>
@@ -49,6 +51,10 @@ std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int3
 }
 
 void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
+    if (frames > 0 && inputs[0][0] == 999.0f) {
+        volatile float* volatile nowhere = nullptr;
+        outputs[0][0] = *nowhere;
+    }
     for (int c = 0; c < 2; ++c)
         for (std::int32_t i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
 }
