@@ -1,6 +1,6 @@
 #include "core/instance_operations.hpp"
 
-#include "transport/pause_handshake.hpp"
+#include "foreign/pause.hpp"
 #include "vst2/vst2_state.hpp"
 
 namespace ostrevane {
@@ -28,14 +28,14 @@ bool instanceSetSampleRate(InstanceRuntime& instance, double hz, LoadFault& faul
     if (plugin.foreign) {
         ForeignPlugin* foreign = loadedForeign(instance);
         if (!foreign) return false;
-        PauseHold pause(foreign->pauseRequested, foreign->inProcess);
+        AudioPause pause(foreign->pauseRequested, foreign->inProcess);
         const bool done = guarded(fault, [&] { return foreign->setSampleRate(hz); });
         if (done) foreign->sampleRate = static_cast<std::uint32_t>(hz + 0.5);
         foreign->latencyDirty = true;
         return done;
     }
     if (!plugin.effect || !plugin.effect->dispatcher) return false;
-    PauseHold pause(plugin.pauseRequested, plugin.inProcess);
+    AudioPause pause(plugin.pauseRequested, plugin.inProcess);
     return guarded(fault, [&] { return vst2SetSampleRate(plugin, hz); });
 }
 
@@ -45,11 +45,11 @@ bool instanceSaveState(InstanceRuntime& instance, std::vector<std::uint8_t>& out
     if (plugin.foreign) {
         ForeignPlugin* foreign = loadedForeign(instance);
         if (!foreign) return false;
-        PauseHold pause(foreign->pauseRequested, foreign->inProcess);
+        AudioPause pause(foreign->pauseRequested, foreign->inProcess);
         return guarded(fault, [&] { return foreign->saveState(out); });
     }
     if (!plugin.effect) return false;
-    PauseHold pause(plugin.pauseRequested, plugin.inProcess);
+    AudioPause pause(plugin.pauseRequested, plugin.inProcess);
     return guarded(fault, [&] { return vst2SaveState(plugin, out); });
 }
 
@@ -60,7 +60,7 @@ bool instanceLoadState(InstanceRuntime& instance, const std::uint8_t* data, std:
     if (plugin.foreign) {
         ForeignPlugin* foreign = loadedForeign(instance);
         if (!foreign) return false;
-        PauseHold pause(foreign->pauseRequested, foreign->inProcess);
+        AudioPause pause(foreign->pauseRequested, foreign->inProcess);
         ++foreign->hostUpdateDepth;
         const bool done = guarded(fault, [&] { return foreign->loadState(data, size); });
         foreign->latencyDirty = true;
@@ -68,7 +68,7 @@ bool instanceLoadState(InstanceRuntime& instance, const std::uint8_t* data, std:
         return done;
     }
     if (!plugin.effect) return false;
-    PauseHold pause(plugin.pauseRequested, plugin.inProcess);
+    AudioPause pause(plugin.pauseRequested, plugin.inProcess);
     const bool wasApplying = plugin.applyingHostChanges.exchange(true);
     const bool done = guarded(fault, [&] { return vst2LoadState(plugin, data, size); });
     plugin.applyingHostChanges.store(wasApplying);

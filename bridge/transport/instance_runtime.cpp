@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "foreign/output_ports.hpp"
 #include "transport/audio_thread.hpp"
 #include "transport/plugin_kind.hpp"
 #include "transport/shared_fields.hpp"
@@ -66,24 +65,13 @@ void shutDownVst2(HostedPlugin& plugin) {
     plugin.effect = nullptr;
 }
 
-void publishForeignLatency(ForeignPlugin& foreign) {
-    if (!foreign.latencyDirty) return;
-    foreign.latencyDirty = false;
-    const std::int32_t latency = std::max<std::int32_t>(foreign.latencySamples(), 0);
-    if (latency == foreign.reportedLatency || !foreign.shared) return;
-    foreign.reportedLatency = latency;
-    protocol::BlockHeader& header = foreign.shared->header;
-    storeShared(header.latency, latency);
-    incrementShared(header.latencySerial);
-}
-
 }  // namespace
 
 void idleInstance(InstanceRuntime& instance) {
     HostedPlugin& plugin = instance.plugin;
     if (plugin.foreign) {
         plugin.foreign->idle();
-        publishForeignLatency(*plugin.foreign);
+        refreshLatency(*plugin.foreign);
         return;
     }
     vst2::AEffect* effect = plugin.effect;

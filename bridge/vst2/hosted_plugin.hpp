@@ -59,8 +59,8 @@ struct HostedPlugin {
     // inProcess to clear; the audio thread sets inProcess before it reads
     // pauseRequested. Both use sequentially consistent exchanges so that at
     // least one side sees the other.
-    std::atomic<bool> pauseRequested{false};
-    std::atomic<bool> inProcess{false};
+    std::atomic<std::uint8_t> pauseRequested{0};
+    std::atomic<std::uint8_t> inProcess{0};
 
     // Transport of the block being processed, answered by audioMasterGetTime.
     double tempo = 120.0;

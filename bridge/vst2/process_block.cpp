@@ -125,9 +125,9 @@ void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
 
 void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
     const std::uint32_t frames = clampedFrames(slot);
-    plugin.inProcess.exchange(true);
+    plugin.inProcess.exchange(1);
     if (plugin.pauseRequested.load()) {
-        plugin.inProcess.store(false);
+        plugin.inProcess.store(0);
         zeroOutputs(slot, frames);
         return;
     }
@@ -159,7 +159,7 @@ void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
         std::memcpy(outputs[0], inputs[0], frames * sizeof(float));
         std::memcpy(outputs[1], inputs[1], frames * sizeof(float));
     }
-    plugin.inProcess.store(false);
+    plugin.inProcess.store(0);
 }
 
 }  // namespace

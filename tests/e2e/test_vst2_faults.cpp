@@ -18,7 +18,7 @@ TEST(Vst2Faults, CrashInProcessingFaultsOnlyThatInstance) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto healthy = bridge.load(config(1, "gain"));
     auto crashing = bridge.load(config(2, "crash_process"));
-    EXPECT_THROW(run(*crashing, {.frames = 16}), ostrevane::PluginFault);
+    EXPECT_THROW(run(*crashing, Block(16)), ostrevane::PluginFault);
 
     const auto fault = messageStartingWith(bridge, "process fault: ");
     ASSERT_TRUE(fault.has_value());
@@ -28,14 +28,14 @@ TEST(Vst2Faults, CrashInProcessingFaultsOnlyThatInstance) {
     EXPECT_EQ(acquire(crashing->header().state), kStateFailed);
     EXPECT_EQ(acquire(crashing->header().faultCode), 0xC0000005u);
 
-    const Channels out = run(*healthy, {.frames = 16, .inputs = {constant(16, 0.5f)}});
+    const Channels out = run(*healthy, Block(16, {constant(16, 0.5f)}));
     EXPECT_EQ(out[0], constant(16, 0.5f));
 }
 
 TEST(Vst2Faults, JumpToNullIsLocatedAsNull) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "crash_jump"));
-    EXPECT_THROW(run(*instance, {.frames = 16}), ostrevane::PluginFault);
+    EXPECT_THROW(run(*instance, Block(16)), ostrevane::PluginFault);
     const auto fault = messageStartingWith(bridge, "process fault: ");
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(*fault, "process fault: seh=0xC0000005 at null (exec @0x0)");
@@ -51,13 +51,13 @@ TEST(Vst2Faults, LoadStateCrashStopsProcessingSaveStateCrashDoesNot) {
     EXPECT_TRUE(messageStartingWith(bridge, "LOADSTATE id=1 FAULTED seh=0xC0000005 at crash_setchunk.dll+0x"));
     EXPECT_TRUE(hasMessage(bridge, "LOADSTATE id=1 status=1 (4 bytes)"));
     EXPECT_EQ(acquire(loadCrash->header().state), kStateFailed);
-    EXPECT_THROW(run(*loadCrash, {.frames = 16}), ostrevane::Error);
+    EXPECT_THROW(run(*loadCrash, Block(16)), ostrevane::Error);
 
     auto saveCrash = bridge.load(config(2, "bad_getchunk"));
     EXPECT_THROW(saveCrash->saveState(), ostrevane::Error);
     EXPECT_TRUE(messageStartingWith(bridge, "SAVESTATE id=2 FAULTED seh=0xC0000005 at bad_getchunk.dll+0x"));
     EXPECT_TRUE(hasMessage(bridge, "SAVESTATE id=2 status=1 (0 bytes)"));
-    const Channels out = run(*saveCrash, {.frames = 16, .inputs = {constant(16, 0.5f)}});
+    const Channels out = run(*saveCrash, Block(16, {constant(16, 0.5f)}));
     EXPECT_EQ(out[0], constant(16, 0.5f));
     EXPECT_EQ(acquire(saveCrash->header().state), ostrevane::protocol::kStateReady);
 }
@@ -67,9 +67,9 @@ TEST(Vst2Faults, AbsurdChunkSizeFailsSaveState) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "bad_getchunk"));
     ASSERT_TRUE(instance->queueParameter(0, 1.0));  // mode: absurd size
-    run(*instance, {.frames = 8});
+    run(*instance, Block(8));
     EXPECT_THROW(instance->saveState(), ostrevane::Error);
     EXPECT_TRUE(hasMessage(bridge, "SAVESTATE id=1 status=1 (0 bytes)"));
-    const Channels out = run(*instance, {.frames = 8, .inputs = {constant(8, 0.5f)}});
+    const Channels out = run(*instance, Block(8, {constant(8, 0.5f)}));
     EXPECT_EQ(out[0], constant(8, 0.5f));
 }

@@ -8,8 +8,10 @@ TEST(Vst2HostCallback, TimeInfoDerivesMusicalPositionAndTransportChanges) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "time_probe", 48000));
     instance->setTimeSignature(3, 4);
-    Block block{.frames = 16};
-    block.transport = {.tempo = 0.0, .samplePosition = 96000.0, .playing = false, .ppqPosition = -1.0};
+    Block block(16);
+    block.transport.tempo = 0.0;
+    block.transport.samplePosition = 96000.0;
+    block.transport.ppqPosition = -1.0;
     Channels out = run(*instance, block);
     EXPECT_EQ(out[0][0], 120.0f);   // tempo
     EXPECT_EQ(out[1][0], 4.0f);     // ppqPos
@@ -27,7 +29,10 @@ TEST(Vst2HostCallback, TimeInfoDerivesMusicalPositionAndTransportChanges) {
     EXPECT_EQ(out[3][0], 0x2E02);
 
     instance->setTimeSignature(0, 0);
-    block.transport = {.tempo = 90.0, .samplePosition = 0.0, .playing = true, .ppqPosition = 7.5, .barStartPosition = 6.0};
+    block.transport.tempo = 90.0;
+    block.transport.samplePosition = 0.0;
+    block.transport.ppqPosition = 7.5;
+    block.transport.barStartPosition = 6.0;
     out = run(*instance, block);
     EXPECT_EQ(out[0][0], 90.0f);
     EXPECT_EQ(out[1][0], 7.5f);
@@ -40,10 +45,10 @@ TEST(Vst2HostCallback, SampleRateAskedFromTheEntryPointIsTheLoadRate) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto at96k = bridge.load(config(1, "sample_rate_probe", 96000));
     auto defaulted = bridge.load(config(2, "sample_rate_probe", 0));
-    Channels out = run(*at96k, {.frames = 4});
+    Channels out = run(*at96k, Block(4));
     EXPECT_EQ(out[0][0], 96000.0f);
     EXPECT_EQ(out[1][0], 44100.0f);  // asked from a thread of its own
-    out = run(*defaulted, {.frames = 4});
+    out = run(*defaulted, Block(4));
     EXPECT_EQ(out[0][0], 44100.0f);
 }
 
@@ -58,7 +63,7 @@ TEST(Vst2HostCallback, AutomationReportsWithoutEchoes) {
     // Drive 0.7 from the host: echoed as index 0 (dropped); crossing 0.5 makes
     // the plug-in report index 1 and then index -1 during the block.
     ASSERT_TRUE(instance->queueParameter(0, 0.7));
-    const Channels out = run(*instance, {.frames = 8});
+    const Channels out = run(*instance, Block(8));
     EXPECT_FLOAT_EQ(out[0][0], 0.7f);
     EXPECT_EQ(out[1][0], 1.0f);
     EXPECT_EQ(acquire(header.paramEditSerial) - before, 2u);
@@ -73,7 +78,7 @@ TEST(Vst2HostCallback, AutomationReportsWithoutEchoes) {
 TEST(Vst2HostCallback, IdentityCapabilitiesAndSizeRequests) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "host_queries", 44100, 1024));
-    const Channels out = run(*instance, {.frames = 4});
+    const Channels out = run(*instance, Block(4));
     const float expected[11] = {2400, 2, 1, 1024, 1, 0, 0, 1, 1, 1, 0};
     for (int c = 0; c < 11; ++c) EXPECT_EQ(out[c][0], expected[c]) << "answer " << c;
 

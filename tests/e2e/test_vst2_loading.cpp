@@ -78,7 +78,7 @@ TEST(Vst2Loading, FailuresAndFaultsAreReportedInStateAndLog) {
 TEST(Vst2Loading, MainExportIsFoundAsFallback) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "main_export_only"));
-    const Channels out = run(*instance, {.frames = 16, .inputs = {constant(16, 0.5f), constant(16, -0.5f)}});
+    const Channels out = run(*instance, Block(16, {constant(16, 0.5f), constant(16, -0.5f)}));
     EXPECT_EQ(out[0], constant(16, 0.5f));
 }
 
@@ -110,7 +110,7 @@ TEST(Vst2Loading, ReusedIdTearsTheOldInstanceDownFirst) {
 TEST(Vst2Loading, UnloadOfAFaultedInstanceMakesNoPluginCall) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "lifecycle_journal"));
-    EXPECT_THROW(run(*instance, {.frames = 8, .inputs = {constant(8, 999.0f)}}), ostrevane::PluginFault);
+    EXPECT_THROW(run(*instance, Block(8, {constant(8, 999.0f)})), ostrevane::PluginFault);
     instance.reset();
     ASSERT_TRUE(hasMessage(bridge, "UNLOAD id=1"));
     EXPECT_EQ(journal(bridge, 1), startUp(44100, 2048));
@@ -119,7 +119,7 @@ TEST(Vst2Loading, UnloadOfAFaultedInstanceMakesNoPluginCall) {
 TEST(Vst2Loading, UnloadOfAnIdleInstanceReturnsPromptly) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "gain"));
-    run(*instance, {.frames = 32, .inputs = {constant(32, 1.0f)}});
+    run(*instance, Block(32, {constant(32, 1.0f)}));
     std::this_thread::sleep_for(100ms);  // the audio thread is asleep in its wait
     const auto start = std::chrono::steady_clock::now();
     instance.reset();

@@ -38,7 +38,7 @@ TEST(Vst2Processing, GainPassesASineThroughBitExactly) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "gain", 48000, 512));
     for (int round = 0; round < 3; ++round) {
-        Block block{.frames = 512};
+        Block block(512);
         block.inputs = {std::vector<float>(512), std::vector<float>(512)};
         for (std::uint32_t i = 0; i < 512; ++i) {
             block.inputs[0][i] = static_cast<float>(std::sin(0.05 * (i + 512 * round)));
@@ -55,7 +55,7 @@ TEST(Vst2Processing, SynthNotesStartAtTheirClampedFrames) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "synth"));
     const Channels out =
-        run(*instance, {.frames = 64, .events = {midi(0x90, 60, 127, -4), midi(0x80, 60, 0, 10), midi(0x90, 62, 64, 100)}});
+        run(*instance, Block(64, {}, {midi(0x90, 60, 127, -4), midi(0x80, 60, 0, 10), midi(0x90, 62, 64, 100)}));
     std::vector<float> expected(64, 0.0f);
     std::fill(expected.begin(), expected.begin() + 10, 1.0f);
     expected[63] = 64 / 127.0f;
@@ -67,13 +67,13 @@ TEST(Vst2Processing, OutOfRangeParameterChangesAreConsumedWithoutACall) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(config(1, "ten_params"));
     ASSERT_TRUE(instance->queueParameter(12, 0.5));
-    Channels out = run(*instance, {.frames = 8});
+    Channels out = run(*instance, Block(8));
     EXPECT_EQ(out[0][0], 0.0f);   // calls received
     EXPECT_EQ(out[1][0], -1.0f);  // last index
     EXPECT_EQ(acquire(instance->header().paramRead), 1u);
 
     ASSERT_TRUE(instance->queueParameter(9, 0.5));
-    out = run(*instance, {.frames = 8});
+    out = run(*instance, Block(8));
     EXPECT_EQ(out[0][0], 1.0f);
     EXPECT_EQ(out[1][0], 9.0f);
 }
@@ -216,9 +216,9 @@ TEST(Vst2Processing, TraceLogsTenBlocksThenOnlyBlocksWithMidi) {
     options.environment = {{"OSTREVANE_VST2_TRACE", "1"}};
     ostrevane::Bridge bridge(options);
     auto instance = bridge.load(config(1, "synth"));
-    for (int i = 0; i < 11; ++i) run(*instance, {.frames = 64});
-    run(*instance, {.frames = 0, .events = {midi(0x90, 60, 100, 5), midi(0x80, 60, 0, -2)}});
-    run(*instance, {.frames = 64});
+    for (int i = 0; i < 11; ++i) run(*instance, Block(64));
+    run(*instance, Block(0, {}, {midi(0x90, 60, 100, 5), midi(0x80, 60, 0, -2)}));
+    run(*instance, Block(64));
     ASSERT_TRUE(hasMessage(bridge, "block frames=0 pos=0.000000 ppq=-1.000000 play=0 [144 60 100 @0] [128 60 0 @0]"));
     const auto messages = bridge.log().messages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),

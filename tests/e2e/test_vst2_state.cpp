@@ -34,19 +34,19 @@ TEST(Vst2State, ParameterListRoundTrip) {
     EXPECT_EQ(saved, parameterList(3, {0.25f, 0.5f, 0.75f}));
 
     instance->loadState(parameterList(3, {0.125f, 1.0f, 0.0f}));
-    Channels out = run(*instance, {.frames = 4});
+    Channels out = run(*instance, Block(4));
     EXPECT_EQ(out[0][0], 0.125f);
     EXPECT_EQ(out[1][0], 1.0f);
 
     // Announcing more values than the plug-in has sets only its own.
     instance->loadState(parameterList(5, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
-    out = run(*instance, {.frames = 4});
+    out = run(*instance, Block(4));
     EXPECT_EQ(out[0][0], 0.5f);
 
     // Announcing more values than the file holds fails and sets none.
     EXPECT_THROW(instance->loadState(parameterList(3, {0.9f, 0.9f})), ostrevane::Error);
     EXPECT_TRUE(hasMessage(bridge, "LOADSTATE id=1 status=1 (16 bytes)"));
-    out = run(*instance, {.frames = 4});
+    out = run(*instance, Block(4));
     EXPECT_EQ(out[0][0], 0.5f);
     EXPECT_EQ(out[1][0], 0.5f);
 }
@@ -64,7 +64,7 @@ TEST(Vst2State, ChunkPluginsGetOtherDataAsAChunk) {
     const float level = 0.125f;
     std::memcpy(chunk.data() + 4, &level, 4);
     chunky->loadState(chunk);
-    const Channels out = run(*chunky, {.frames = 4});
+    const Channels out = run(*chunky, Block(4));
     EXPECT_EQ(out[0][0], 0.125f);
     EXPECT_EQ(out[1][0], 1.0f);  // chunks accepted
 
@@ -98,7 +98,7 @@ TEST(Vst2State, TwoSavesInARowAdvanceTheCounterByTwo) {
     const std::uint32_t before = acquire(header.controlSerial);
     EXPECT_EQ(command(bridge, 1, "SAVESTATE", header.controlSerial, header.controlStatus), 0u);
     ASSERT_TRUE(instance->queueParameter(0, 0.25));
-    run(*instance, {.frames = 4});
+    run(*instance, Block(4));
     EXPECT_EQ(command(bridge, 1, "SAVESTATE", header.controlSerial, header.controlStatus), 0u);
     EXPECT_EQ(acquire(header.controlSerial) - before, 2u);
     EXPECT_EQ(readText(instance->stateFile()),
@@ -111,7 +111,7 @@ TEST(Vst2State, SetRateRoundsTheStoredRateAndRefusesZero) {
     auto probe = bridge.load(config(1, "time_probe"));
     probe->setSampleRate(48000.7);
     EXPECT_TRUE(hasMessage(bridge, "SETRATE id=1 hz=48000 status=0"));
-    const Channels out = run(*probe, {.frames = 4});
+    const Channels out = run(*probe, Block(4));
     EXPECT_EQ(out[5][0], 48001.0f);  // the rate the host callback reports
 
     auto journaled = bridge.load(config(2, "lifecycle_journal"));
@@ -157,13 +157,13 @@ TEST(Vst2State, BlocksDuringSetRateAreSilentAndCompleted) {
     int total = 0;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (acquire(header.controlSerial) == before && std::chrono::steady_clock::now() < deadline) {
-        const Channels out = run(*instance, {.frames = 16, .inputs = {constant(16, 1.0f)}});
+        const Channels out = run(*instance, Block(16, {constant(16, 1.0f)}));
         ++total;
         if (out[0] == constant(16, 0.0f)) ++silent;
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(acquire(header.controlStatus), 0u);
     EXPECT_GT(silent, 0) << "of " << total << " blocks";
-    const Channels after = run(*instance, {.frames = 16, .inputs = {constant(16, 1.0f)}});
+    const Channels after = run(*instance, Block(16, {constant(16, 1.0f)}));
     EXPECT_EQ(after[0], constant(16, 1.0f));
 }

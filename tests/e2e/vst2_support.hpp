@@ -40,7 +40,11 @@ T acquire(T& field) {
 }
 
 struct Block {
-    std::uint32_t frames = 64;
+    explicit Block(std::uint32_t frames, Channels inputs = {},
+                   std::vector<ostrevane::protocol::MidiEventRecord> events = {})
+        : frames(frames), inputs(std::move(inputs)), events(std::move(events)) {}
+
+    std::uint32_t frames;
     Channels inputs;
     std::vector<ostrevane::protocol::MidiEventRecord> events;
     ostrevane::Transport transport;
