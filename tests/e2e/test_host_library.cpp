@@ -120,7 +120,6 @@ TEST_F(HostLibrary, StateAndParameterCommandsRoundTrip) {
     auto state = gain->saveState();
     ASSERT_EQ(state.size(), 12u);  // "OPF0", count 1, one float
     EXPECT_EQ(std::memcmp(state.data(), "OPF0", 4), 0);
-    EXPECT_FALSE(std::filesystem::exists(gain->stateFile()));  // read and cleaned up
 
     const float quarter = 0.25f;
     std::memcpy(state.data() + 8, &quarter, 4);

@@ -54,7 +54,8 @@ struct InstanceChanges {
 
 class Instance {
 public:
-    // Creates the shared objects, sends LOAD and waits for the outcome.
+    // Creates the shared objects, sends LOAD and waits for the outcome and for
+    // the instance's audio thread to be up (so the facts below are complete).
     // Throws Error with the bridge's reason when the load fails, TimeoutError
     // when the bridge gives no answer.
     Instance(Bridge& bridge, const InstanceConfig& config);
