@@ -24,7 +24,7 @@ void journal(const State& state, const char* text, long long value = -1) {
     const char* dir = std::getenv("OSTREVANE_BRIDGE_TMPDIR");
     if (!dir) return;
     const std::string path = std::string("Z:") + dir + "/lifecycle_journal.txt";
-    if (FILE* file = std::fopen(path.c_str(), "a")) {
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
         if (value >= 0) {
             std::fprintf(file, "%d %s %lld\n", state.number, text, value);
         } else {

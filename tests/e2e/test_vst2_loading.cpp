@@ -90,20 +90,21 @@ TEST(Vst2Loading, ZeroRateAndBlockReachThePluginAsDefaults) {
 }
 
 // The old plug-in is shut down completely before the new one is opened, and
-// UNLOAD shuts a running plug-in down in order.
+// UNLOAD shuts a running plug-in down in order. (The library is released in
+// between, so the journal numbers the new instance 1 again.)
 TEST(Vst2Loading, ReusedIdTearsTheOldInstanceDownFirst) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
+    const auto both = concat(concat(startUp(48000, 256), kShutDown), startUp(44100, 512));
     {
         RawInstance first(bridge, 5, fixture("lifecycle_journal"), 48000, 256);
         ASSERT_EQ(first.state, kStateReady);
-        // The same objects serve the new LOAD of this id.
-        const auto mark = bridge.log().size();
+        // The same objects serve the new LOAD of this id. (`state` is set
+        // before the Ready line is logged, so count both Ready lines.)
         bridge.send("LOAD 5 44100 512 " + fixture("lifecycle_journal"));
-        ASSERT_TRUE(waitForMessageAfter(bridge, mark, "LOAD id=5 Ready"));
-        EXPECT_EQ(journal(bridge, 1), concat(startUp(48000, 256), kShutDown));
-        EXPECT_EQ(journal(bridge, 2), startUp(44100, 512));
+        ASSERT_TRUE(waitForMessageAfter(bridge, 0, "LOAD id=5 Ready", 2));
+        EXPECT_EQ(journal(bridge, 1), both);
     }
-    EXPECT_EQ(journal(bridge, 2), concat(startUp(44100, 512), kShutDown));
+    EXPECT_EQ(journal(bridge, 1), concat(both, kShutDown));
 }
 
 // A faulted plug-in's state is doubtful: teardown must not call into it.

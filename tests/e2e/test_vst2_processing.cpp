@@ -225,8 +225,12 @@ TEST(Vst2Processing, TraceLogsTenBlocksThenOnlyBlocksWithMidi) {
                             [](const std::string& m) { return m.rfind("block frames=", 0) == 0; }),
               11);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "block frames=64 pos=0.000000 ppq=-1.000000 play=0"), 10);
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                            [](const std::string& m) { return m.rfind("host> op=", 0) == 0; }));
+
+    // Host-callback calls are traced too, with the string of a CanDo.
+    auto queries = bridge.load(config(2, "host_queries"));
+    run(*queries, Block(4));
+    EXPECT_TRUE(hasMessage(bridge, "host> op=15 i=0 v=300"));
+    EXPECT_TRUE(hasMessage(bridge, "host> op=37 i=0 v=0 s=sendVstMidiEventFlagIsRealtime"));
 }
 
 // frames 0 calls the plug-in but zeroes nothing.

@@ -86,6 +86,7 @@ TEST(Vst2State, EmptyAndMissingStateFiles) {
     std::filesystem::remove(instance->stateFile());
     const auto mark = bridge.log().size();
     EXPECT_EQ(command(bridge, 1, "LOADSTATE", header.controlSerial, header.controlStatus), 1u);
+    ASSERT_TRUE(waitForMessageAfter(bridge, mark, "LOADSTATE id=1 status=1 (0 bytes)"));
     const auto messages = bridge.log().messagesFrom(mark);
     EXPECT_EQ(messages, (std::vector<std::string>{"LOADSTATE id=1 temp file missing/unreadable",
                                                   "LOADSTATE id=1 status=1 (0 bytes)"}));
@@ -136,11 +137,14 @@ TEST(Vst2State, SetRatePublishesTheNewLatency) {
 TEST(Vst2State, ParameterInfoLines) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto tabs = bridge.load(config(1, "three_params_tab"));
-    tabs->parameters();
+    auto& tabsHeader = tabs->header();
+    EXPECT_EQ(command(bridge, 1, "PARAMINFO", tabsHeader.paramInfoSerial, tabsHeader.paramInfoStatus), 0u);
     EXPECT_EQ(readText(tabs->parameterFile()), "0.250000\tAlpha One\n0.500000\tBe ta\n0.750000\tGamma\n");
 
     auto none = bridge.load(config(2, "synth"));
-    EXPECT_TRUE(none->parameters().empty());
+    auto& noneHeader = none->header();
+    EXPECT_EQ(command(bridge, 2, "PARAMINFO", noneHeader.paramInfoSerial, noneHeader.paramInfoStatus), 0u);
+    EXPECT_TRUE(std::filesystem::exists(none->parameterFile()));
     EXPECT_EQ(readText(none->parameterFile()), "");
     EXPECT_TRUE(hasMessage(bridge, "PARAMINFO id=2 status=0 (0 bytes)"));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -132,11 +133,12 @@ inline std::vector<std::string> journal(ostrevane::Bridge& bridge, int n) {
 }
 
 // Waits for a message equal to `text` written after the log offset `mark`.
-inline bool waitForMessageAfter(const ostrevane::Bridge& bridge, std::uintmax_t mark, const std::string& text) {
+inline bool waitForMessageAfter(const ostrevane::Bridge& bridge, std::uintmax_t mark, const std::string& text,
+                                std::size_t count = 1) {
     const auto deadline = std::chrono::steady_clock::now() + e2e::kLogWait;
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& m : bridge.log().messagesFrom(mark))
-            if (m == text) return true;
+        const auto messages = bridge.log().messagesFrom(mark);
+        if (static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text)) >= count) return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
