@@ -38,9 +38,11 @@ const RoundTripRow* rowFor(const Results& r, std::uint32_t frames) {
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-double flatness(const Results& r) {
-    if (r.scaling.empty()) return 0;
-    return r.scaling.back().bridge.peerCpuMicrosPerBlock / r.scaling.front().bridge.peerCpuMicrosPerBlock;
+// Per-block CPU of the peer at the most instances over that at row `from`.
+double flatness(const Results& r, std::size_t from, bool native) {
+    const auto& first = native ? r.scaling[from].native : r.scaling[from].bridge;
+    const auto& last = native ? r.scaling.back().native : r.scaling.back().bridge;
+    return last.peerCpuMicrosPerBlock / first.peerCpuMicrosPerBlock;
 }
 
 nlohmann::json summaryJson(const Summary& s) {
@@ -106,10 +108,12 @@ void printTable(const Results& r, std::ostream& out) {
         out << format("  p99.9 round trip at %u frames within %.0fx of native: %.2fx, %s\n", kTargetFrames,
                       kTailRatioTarget, tailRatio, verdict(tailRatio <= kTailRatioTarget));
     }
-    if (!r.scaling.empty())
-        out << format("  bridge CPU per block flat from %zu to %zu instances (within %.1fx): %.2fx, %s\n",
-                      r.scaling.front().bridge.instances, r.scaling.back().bridge.instances, kFlatTarget,
-                      flatness(r), verdict(flatness(r) <= kFlatTarget));
+    // From one instance and from the second row on: a single instance keeps its
+    // audio thread awake between blocks, more instances make each block a wake-up.
+    for (std::size_t from = 0; from + 1 < r.scaling.size() && from < 2; ++from)
+        out << format("  bridge CPU per block flat from %zu to %zu instances (within %.1fx): %.2fx (native %.2fx), %s\n",
+                      r.scaling[from].bridge.instances, r.scaling.back().bridge.instances, kFlatTarget,
+                      flatness(r, from, false), flatness(r, from, true), verdict(flatness(r, from, false) <= kFlatTarget));
     out << format("  %zu idle instances under %.0f %% of one core: %.2f %%, %s\n", r.idleInstances, kIdleTarget,
                   r.idle.peerPercent, verdict(r.idle.peerPercent < kIdleTarget));
 }
