@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <thread>
 
 #include <ostrevane/bridge.hpp>
@@ -189,8 +188,20 @@ void Instance::publish(std::uint64_t sequence, SubmitOptions options) noexcept {
 
 std::uint64_t Instance::submit(const BlockInput& input, SubmitOptions options, std::chrono::milliseconds timeout) {
     const std::uint64_t n = nextSequence_;
-    if (n > protocol::kSlotCount) wait(n - protocol::kSlotCount, timeout);  // its slot is ours to reuse
-    fillSlot(slotFor(n), input);
+    // The slot may be reused once the block it holds is done, or when that
+    // block is older than n - 24 (abandoned by a raw publish; the bridge skips it).
+    auto& slot = slotFor(n);
+    detail::Backoff backoff;
+    for (;;) {
+        const std::uint64_t held = acquire(slot.sequence);
+        if (held + protocol::kSlotCount < n || acquire(slot.completed) >= held) break;
+        if (faulted()) throwFault();
+        if (backoff.pause() >= timeout)
+            throw TimeoutError("Block " + std::to_string(held) + " of " + describe() + " was not done within " +
+                               std::to_string(timeout.count()) + " ms, so block " + std::to_string(n) +
+                               " cannot take its slot; the bridge is overloaded, hung or gone.");
+    }
+    fillSlot(slot, input);
     publish(n, options);
     return n;
 }

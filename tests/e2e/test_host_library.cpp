@@ -94,6 +94,10 @@ TEST_F(HostLibrary, RawSequenceNumbersShowTheResync) {
         gain->wait(n);
     }
     EXPECT_TRUE(bridge.log().waitForText("audio id=9 resync #1: block 3 was dropped by the host, resuming at 7", kLogWait));
+    // The ordinary path goes on after the raw numbers, past slots that the
+    // abandoned blocks 3 to 6 never filled.
+    for (int i = 0; i < 30; ++i) gain->process(StereoBlock(16, 0.5f).input, {});
+    EXPECT_FALSE(bridge.log().contains("resync #2"));
 }
 
 TEST_F(HostLibrary, CrashWhileProcessingBecomesAPluginFault) {

@@ -4,8 +4,9 @@
 // Threads: the constructor, the destructor, the commands (setSampleRate,
 // saveState, loadState, parameters) and pollChanges belong to the DAW's
 // command thread. submit, wait, process, output, queueParameter and the raw
-// slot access belong to one audio thread; they allocate nothing and take no
-// lock. The header facts may be read from any thread.
+// slot access belong to one audio thread; they take no lock and allocate
+// nothing (except to report a failure). The header facts may be read from any
+// thread.
 #pragma once
 
 #include <chrono>
