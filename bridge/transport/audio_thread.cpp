@@ -70,11 +70,15 @@ void waitForRequest(std::uint32_t& word) {
     }
 }
 
-// Denormals cost a plug-in far more than they are worth in audio.
+// Denormals cost a plug-in far more than they are worth in audio. Loading
+// the register is much dearer than reading it, and the bits are nearly always
+// still set from the last wake-up.
 void flushDenormals() {
+    constexpr std::uint32_t bits = kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
     std::uint32_t csr = 0;
     asm volatile("stmxcsr %0" : "=m"(csr));
-    csr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
+    if ((csr & bits) == bits) return;
+    csr |= bits;
     asm volatile("ldmxcsr %0" : : "m"(csr));
 }
 
