@@ -70,15 +70,11 @@ void waitForRequest(std::uint32_t& word) {
     }
 }
 
-// Denormals cost a plug-in far more than they are worth in audio. Loading
-// the register is much dearer than reading it, and the bits are nearly always
-// still set from the last wake-up.
+// Denormals cost a plug-in far more than they are worth in audio.
 void flushDenormals() {
-    constexpr std::uint32_t bits = kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
     std::uint32_t csr = 0;
     asm volatile("stmxcsr %0" : "=m"(csr));
-    if ((csr & bits) == bits) return;
-    csr |= bits;
+    csr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
     asm volatile("ldmxcsr %0" : : "m"(csr));
 }
 
