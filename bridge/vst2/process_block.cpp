@@ -27,8 +27,9 @@ std::uint32_t clampedFrames(const BlockSlot* slot) {
 
 // Sixteen bytes per store. The compiler expands a memset of unknown length
 // into `rep stos`, whose start-up cost dominates at usual block sizes (16
-// channels of 128 frames: about 250 ns, against 90 ns for this loop); the
-// attribute keeps it from turning the loop back into that memset.
+// channels of 128 frames, going round the 24 slots under Wine: about 230 ns,
+// against 170 ns for this loop); the attribute keeps the compiler from turning
+// the loop back into that memset.
 [[gnu::optimize("no-tree-loop-distribute-patterns")]] void zeroFloats(float* data, std::uint32_t count) {
     using Float4 = float __attribute__((vector_size(16), aligned(alignof(float)), may_alias));
     std::uint32_t i = 0;
