@@ -27,6 +27,7 @@ constexpr long kSchedFifo = 1;
 constexpr long kSchedRoundRobin = 2;
 constexpr std::uint32_t kMxcsrFlushToZero = 1u << 15;
 constexpr std::uint32_t kMxcsrDenormalsAreZero = 1u << 6;
+constexpr long kFutexTimedOut = -110;  // -ETIMEDOUT
 
 bool runsRealtime() {
     if (!linuxSyscallsAvailable()) return false;
@@ -62,7 +63,13 @@ void waitForRequest(std::uint32_t& word) {
         const auto remaining = static_cast<std::int32_t>(deadline - GetTickCount());
         if (remaining <= 0) return;
         if (raw) {
-            sysFutexWait(&word, 0, static_cast<std::uint32_t>(remaining));
+            // The kernel timed the remaining window exactly. The tick count
+            // can lag it by a tick, and another wait for that tick would be a
+            // second wake-up in the window for nothing.
+            if (sysFutexWait(&word, 0, static_cast<std::uint32_t>(remaining)) == kFutexTimedOut) {
+                takeRequest(word);
+                return;
+            }
         } else {
             Sleep(1);
         }
