@@ -92,9 +92,12 @@ TEST(Vst2Processing, ChannelWiringByPlugin) {
         SCOPED_TRACE(c.plugin);
         auto instance = bridge.load(config(++id, c.plugin));
         ostrevane::BlockInput input;
-        const std::vector<float> in[4] = {constant(32, 0.25f), constant(32, -0.5f), constant(32, 0.75f), constant(32, 1.0f)};
+        // Not a multiple of 16, so that zeroing ends in the middle of a vector.
+        constexpr std::uint32_t frames = 37;
+        const std::vector<float> in[4] = {constant(frames, 0.25f), constant(frames, -0.5f), constant(frames, 0.75f),
+                                          constant(frames, 1.0f)};
         const float* pointers[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
-        input.frames = 32;
+        input.frames = frames;
         input.inputs = pointers;
         BlockSlot& slot = instance->slotFor(1);
         for (auto& channel : slot.outputs) std::fill(channel, channel + 2048, 7.0f);
@@ -102,8 +105,9 @@ TEST(Vst2Processing, ChannelWiringByPlugin) {
         ASSERT_TRUE(waitDone(*instance, 1));
         for (std::uint32_t ch = 0; ch < 16; ++ch) {
             const float* out = instance->output(1, ch);
-            const std::vector<float> got(out, out + 32);
-            EXPECT_EQ(got, ch < c.passedThrough ? in[ch] : constant(32, 0.0f)) << "channel " << ch;
+            const std::vector<float> got(out, out + frames);
+            EXPECT_EQ(got, ch < c.passedThrough ? in[ch] : constant(frames, 0.0f)) << "channel " << ch;
+            EXPECT_EQ(out[frames], 7.0f) << "channel " << ch << " beyond the block";
         }
     }
 }
