@@ -16,5 +16,8 @@ build: setup
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+demo: build
+	@bash scripts/demo.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD)

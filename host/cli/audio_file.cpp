@@ -21,6 +21,8 @@ int formatForExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
+void checkOutputFormat(const std::filesystem::path& path) { formatForExtension(path); }
+
 SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path) {
     file_ = sf_open(path.c_str(), SFM_READ, &info_);
     if (!file_) throw CliError("cannot read input " + path.string() + ": " + sf_strerror(nullptr));

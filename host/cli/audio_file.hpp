@@ -9,6 +9,10 @@
 
 namespace ostrevane::cli {
 
+// Throws CliError unless the output's extension names a format the writer
+// knows (.wav, .aiff, .aif, .flac); lets a render fail before any work.
+void checkOutputFormat(const std::filesystem::path& path);
+
 class SoundFileReader {
 public:
     // Throws CliError naming the file when it cannot be opened as sound.

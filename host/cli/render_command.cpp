@@ -57,6 +57,7 @@ struct RenderInputs {
 };
 
 void openInputs(const RenderOptions& o, RenderInputs& in) {
+    checkOutputFormat(o.output);
     if (!o.input.empty()) in.audio.emplace(o.input);
     if (!o.midi.empty()) in.midi = readMidiFile(o.midi);
     if (!in.audio && !in.midi && o.tail <= 0.0)
