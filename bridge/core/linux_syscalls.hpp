@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ostrevane {
 
-// Computed once per process; safe against concurrent first calls.
+// Computed once per process; safe against concurrent first calls. Any thread.
 bool linuxSyscallsAvailable();
 
 // Results are the kernel's: a value from -4095 to -1 is a negated errno.
@@ -23,5 +24,23 @@ long sysNanosleep(long nanoseconds);
 // shared with the host process.
 long sysFutexWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t timeoutMs);
 long sysFutexWake(std::uint32_t* word, int count);
+
+// A getppid answer that only a Linux kernel gives: a process id from 1 (init)
+// to the kernel's largest pid, 2^23 - 1.
+constexpr bool isLinuxParentPid(std::intptr_t result) {
+    return result >= 1 && result <= 8388607;
+}
+
+// The decision behind linuxSyscallsAvailable. The instruction is only issued
+// when Wine reports a Linux host: elsewhere (Windows, or Wine on another
+// kernel) it would fault or mean something else. hostSysname is empty when
+// the process does not run under Wine.
+template <class Probe>
+bool decideLinuxSyscalls(std::string_view hostSysname, Probe&& getppid) {
+    if (hostSysname != "Linux") {
+        return false;
+    }
+    return isLinuxParentPid(getppid());
+}
 
 }  // namespace ostrevane

@@ -1,4 +1,4 @@
-// Unix <-> DOS paths and the /dev/shm file names of shared objects.
+// Unix <-> DOS paths and the /dev/shm file names of shared objects. Any thread.
 #pragma once
 
 #include <string>
@@ -7,8 +7,12 @@
 namespace ostrevane {
 
 // UTF-8 Unix path to a DOS path through Wine's wine_get_dos_file_name, falling
-// back to "Z:" + the path with '/' turned into '\'. Never empty.
+// back to zDrivePath. Never empty.
 std::wstring unixToDosPath(std::string_view unixPath);
+
+// The fallback without Wine's help: "Z:" + the path with '/' turned into '\'
+// ("Z:" alone for a path that does not convert).
+std::wstring zDrivePath(std::string_view unixPath);
 
 // Windows-style object name (Local\OstrevaneVST2Shm_4242_7) to the narrow file
 // name under /dev/shm that stands for it (/OstrevaneVST2Shm_4242_7).

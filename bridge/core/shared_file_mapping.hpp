@@ -27,6 +27,8 @@ public:
     std::uint32_t size() const { return size_; }
 
 private:
+    bool fail();
+
     void* view_ = nullptr;
     std::uint32_t size_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;

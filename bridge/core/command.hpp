@@ -1,0 +1,30 @@
+// One command line of the channel, parsed. Pure; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ostrevane {
+
+enum class CommandKind { load, show, embedded, hide, unload, setRate, saveState, loadState, paramInfo };
+
+struct Command {
+    CommandKind kind = CommandKind::load;
+    bool malformed = false;        // the word matched, its arguments did not
+    std::uint32_t id = 0;
+    std::uint32_t sampleRate = 0;  // LOAD; a 0 on the line gives 44100
+    std::uint32_t maxBlock = 0;    // LOAD; a 0 on the line gives 2048
+    std::string path;              // LOAD: the rest of the line, UTF-8, as sent
+    std::uint64_t hostWindow = 0;  // SHOW
+    double hz = 0.0;               // SETRATE
+};
+
+// The command word as it appears on the line ("LOAD", "SETRATE", ...).
+const char* commandWord(CommandKind kind);
+
+// nullopt for lines that are dropped without a word: four bytes or fewer, or
+// no known command word followed by a blank.
+std::optional<Command> parseCommand(const std::string& line);
+
+}  // namespace ostrevane

@@ -1,0 +1,43 @@
+// The command channel: a byte ring in a /dev/shm file that the host writes
+// text commands into. The bridge only reads it (and stores `attached`).
+// Command thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/shared_file_mapping.hpp"
+#include "ostrevane/protocol/channel.hpp"
+
+namespace ostrevane {
+
+// Takes the next complete line out of pending, reading the ring as far as
+// needed, at most kMaxRingRead bytes at a time; the line loses its "\n" and
+// one "\r" before it. False when no complete line is there yet (the partial
+// line stays in pending).
+bool takeLine(protocol::ChannelFile& channel, std::string& pending, std::string& line);
+
+inline constexpr std::uint32_t kMaxRingRead = 4096;
+
+class CommandChannel {
+public:
+    explicit CommandChannel(std::uint32_t hostPid) : hostPid_(hostPid) {}
+
+    // Retries for about two seconds while the host creates the file; a wrong
+    // magic fails at once. On false GetLastError() tells why.
+    bool open(const std::wstring& pipeName);
+    bool readLine(std::string& line);
+    // hostClosed, then, with raw system calls and a host pid, kill(pid, 0).
+    bool hostGone() const;
+    void close();
+
+private:
+    protocol::ChannelFile& file() const { return *static_cast<protocol::ChannelFile*>(mapping_.view()); }
+
+    SharedFileMapping mapping_;
+    bool connected_ = false;
+    std::string pending_;
+    std::uint32_t hostPid_;
+};
+
+}  // namespace ostrevane

@@ -1,0 +1,91 @@
+#include <doctest.h>
+
+#include "core/command.hpp"
+
+using namespace ostrevane;
+
+TEST_CASE("command lines are matched by word and blank, in order") {
+    struct Case {
+        const char* line;
+        CommandKind kind;
+        bool malformed;
+        unsigned id;
+    };
+    const Case cases[] = {
+        {"LOADSTATE 3", CommandKind::loadState, false, 3},  // not a malformed LOAD
+        {"SAVESTATE 1", CommandKind::saveState, false, 1},
+        {"PARAMINFO 12", CommandKind::paramInfo, false, 12},
+        {"EMBEDDED 9", CommandKind::embedded, false, 9},
+        {"HIDE 9\r", CommandKind::hide, false, 9},  // a kept "\r" is text after the number
+        {"UNLOAD 4294967295", CommandKind::unload, false, 4294967295u},
+        {"UNLOAD  5 trailing", CommandKind::unload, false, 5},
+        {"HIDE ", CommandKind::hide, true, 0},  // five bytes: matched, then malformed
+        {"PARAMINFO x", CommandKind::paramInfo, true, 0},
+        {"SHOW 4", CommandKind::show, true, 4},
+        {"SETRATE 2", CommandKind::setRate, true, 2},
+        {"LOAD 7 1", CommandKind::load, true, 7},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.line);
+        const auto command = parseCommand(c.line);
+        REQUIRE(command.has_value());
+        CHECK(command->kind == c.kind);
+        CHECK(command->malformed == c.malformed);
+        if (!c.malformed) {
+            CHECK(command->id == c.id);
+        }
+    }
+}
+
+TEST_CASE("lines of four bytes or fewer and unknown words are dropped") {
+    for (const char* line : {"", "LOAD", "HIDE", "LOAD3 1 2 3 x", "load 1 2 3 x", "FOO 1 2", "SHOWX 1 2",
+                             "LOADSTATE3"}) {
+        CAPTURE(line);
+        CHECK_FALSE(parseCommand(line).has_value());
+    }
+}
+
+TEST_CASE("LOAD takes the rest of the line as the path") {
+    struct Case {
+        const char* line;
+        unsigned rate;
+        unsigned block;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"LOAD 7 48000 512 C:\\Plug Ins\\Synth.dll", 48000, 512, "C:\\Plug Ins\\Synth.dll"},
+        {"LOAD 7 0 0 /home/u/x.clap\tcom.vendor.id", 44100, 2048, "/home/u/x.clap\tcom.vendor.id"},
+        {"LOAD 7 1 2", 1, 2, ""},                      // no path: loading fails later
+        {"LOAD 7 1 2   ", 1, 2, ""},
+        {"LOAD 7 1 2 /x.dll\r", 1, 2, "/x.dll\r"},     // from a "\r\r\n" line
+        {"LOAD 7   1\t2  /spaced", 1, 2, "/spaced"},   // a blank matches any white space
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.line);
+        const auto command = parseCommand(c.line);
+        REQUIRE(command.has_value());
+        CHECK_FALSE(command->malformed);
+        CHECK(command->id == 7);
+        CHECK(command->sampleRate == c.rate);
+        CHECK(command->maxBlock == c.block);
+        CHECK(command->path == c.path);
+    }
+}
+
+TEST_CASE("SHOW reads a 64-bit window number and SETRATE a fractional rate") {
+    const auto show = parseCommand("SHOW 4 4294967301");
+    REQUIRE(show.has_value());
+    CHECK_FALSE(show->malformed);
+    CHECK(show->hostWindow == 4294967301ull);
+
+    const auto rate = parseCommand("SETRATE 2 48000.7");
+    REQUIRE(rate.has_value());
+    CHECK_FALSE(rate->malformed);
+    CHECK(rate->id == 2);
+    CHECK(rate->hz == doctest::Approx(48000.7));
+}
+
+TEST_CASE("command words for the malformed log") {
+    CHECK(std::string(commandWord(CommandKind::loadState)) == "LOADSTATE");
+    CHECK(std::string(commandWord(CommandKind::embedded)) == "EMBEDDED");
+}
