@@ -48,7 +48,7 @@ nlohmann::json renderJson(const RenderReport& r) {
     }
     return {{"output", r.output},
             {"frames", r.summary.frames},
-            {"sampleRate", r.summary.sampleRate},
+            {"sampleRate", static_cast<std::int64_t>(r.summary.sampleRate)},
             {"seconds", static_cast<double>(r.summary.frames) / r.summary.sampleRate},
             {"channels", std::move(channels)},
             {"latency", r.latency},

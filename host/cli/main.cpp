@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         if (*line.infoCommand) return runInfo(line.info);
         return runRender(line.render);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end here with 0; every command-line mistake with 2.
+        return app.exit(e) == 0 ? 0 : static_cast<int>(ExitCode::usage);
     } catch (const CliError& e) {
         return fail(e.what(), e.code());
     } catch (const ostrevane::Error& e) {

@@ -68,9 +68,9 @@ std::string formatDescription(const PluginDescription& d) {
     std::size_t nameWidth = 4;
     for (const ParameterInfo& p : d.parameters) nameWidth = std::max(nameWidth, p.name.size());
     nameWidth = std::min<std::size_t>(nameWidth, 40) + 2;
-    out += "  " + padded(parameterKeyName(d.kind), 8) + padded("name", nameWidth) + padded("value", 14);
-    if (ranged) out += padded("min", 14) + padded("max", 14) + "flags";
-    out += "\n";
+    std::string header = "  " + padded(parameterKeyName(d.kind), 8) + padded("name", nameWidth) + "value";
+    if (ranged) header = padded(header, header.size() + 9) + padded("min", 14) + padded("max", 14) + "flags";
+    out += header + "\n";
     for (const ParameterInfo& p : d.parameters) {
         std::string row = "  " + padded(std::to_string(p.id), 8) + padded(p.name, nameWidth);
         if (ranged) {

@@ -28,7 +28,7 @@ namespace cli_test {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ToolRun {
     int exitCode;
     std::string out;
     std::string err;
@@ -57,7 +57,7 @@ inline fs::path plugin32(const std::string& name) { return fs::path(OSTREVANE_TE
 // Runs the tool; `env` entries override the environment (an empty value
 // removes the variable). Standard output and error go through files, so that
 // neither can fill up while the other is read.
-inline Run runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
@@ -82,9 +82,9 @@ inline Run runTool(const std::vector<std::string>& args, const std::map<std::str
     for (auto& s : argText) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    fs::path dir = scratchDir().parent_path();
-    fs::path outFile = dir / ("ostrevane_cli_stdout_" + std::to_string(::getpid()));
-    fs::path errFile = dir / ("ostrevane_cli_stderr_" + std::to_string(::getpid()));
+    const std::string tag = std::to_string(::getpid());
+    fs::path outFile = fs::temp_directory_path() / ("ostrevane_cli_stdout_" + tag);
+    fs::path errFile = fs::temp_directory_path() / ("ostrevane_cli_stderr_" + tag);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -95,7 +95,7 @@ inline Run runTool(const std::vector<std::string>& args, const std::map<std::str
     if (spawned != 0) return {-1, "", "spawn failed"};
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Run run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outFile), readText(errFile)};
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outFile), readText(errFile)};
     fs::remove(outFile);
     fs::remove(errFile);
     return run;

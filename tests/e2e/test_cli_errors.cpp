@@ -8,7 +8,7 @@ using namespace cli_test;
 
 namespace {
 
-void expectOneErrorLine(const Run& run, int exitCode, const std::string& text, const std::string& what) {
+void expectOneErrorLine(const ToolRun& run, int exitCode, const std::string& text, const std::string& what) {
     EXPECT_EQ(run.exitCode, exitCode) << what << ": " << run.err;
     EXPECT_NE(run.err.find("ostrevane: error: "), std::string::npos) << what << ": " << run.err;
     EXPECT_NE(run.err.find(text), std::string::npos) << what << ": " << run.err;
@@ -58,7 +58,7 @@ TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
         {"output format", {"render", gain, "-i", in, "-o", (dir / "out.mp9").string()}, {}, "use a .wav"},
     };
     for (const Case& c : cases) {
-        Run run = runTool(c.args, c.env);
+        ToolRun run = runTool(c.args, c.env);
         int expectedCode = std::string(c.what) == "nothing to render" ? 2 : 1;
         expectOneErrorLine(run, expectedCode, c.text, c.what);
     }
@@ -69,13 +69,13 @@ TEST(CliErrors, ALibraryThatIsNoPluginGivesTheLoadersReason) {
     // Any Windows DLL without a VST2 entry point: one of Wine's own.
     fs::path dll = e2e::wine().prefix / "drive_c/windows/system32/version.dll";
     ASSERT_TRUE(fs::exists(dll));
-    Run run = runTool({"info", dll.string()});
+    ToolRun run = runTool({"info", dll.string()});
     expectOneErrorLine(run, 1, "could not be loaded as a VST2 plug-in (load: no VSTPluginMain/main export)",
                        "no entry point");
 }
 
 TEST(CliErrors, CrashWhileLoadingIsReportedWithTheFault) {
-    Run run = runTool({"info", plugin("crash_open").string()});
+    ToolRun run = runTool({"info", plugin("crash_open").string()});
     expectOneErrorLine(run, 3, "the plug-in crashed while loading: ", "crash_open");
     EXPECT_NE(run.err.find("crash_open.dll"), std::string::npos) << run.err;  // the description names the module
 }
@@ -85,7 +85,7 @@ TEST(CliErrors, CrashWhileRenderingKeepsTheFramesRenderedSoFar) {
     fs::path dir = scratchDir();
     Sound in = ramp(20000);
     writeSound(dir / "in.wav", in);
-    Run run = runTool({"render", plugin("crash_later").string(), "-i", (dir / "in.wav").string(), "-o",
+    ToolRun run = runTool({"render", plugin("crash_later").string(), "-i", (dir / "in.wav").string(), "-o",
                        (dir / "out.wav").string(), "--block", "512"});
     expectOneErrorLine(run, 3, "the plug-in crashed while rendering (", "crash_later");
     EXPECT_NE(run.err.find("(read @0x0)"), std::string::npos) << run.err;
@@ -99,7 +99,7 @@ TEST(CliErrors, CrashWhileRenderingKeepsTheFramesRenderedSoFar) {
 TEST(CliErrors, CrashWhileRestoringStateIsACrashNotARejection) {
     fs::path dir = scratchDir();
     std::ofstream(dir / "any.state") << "CRSH";
-    Run run = runTool({"render", plugin("crash_setchunk").string(), "--tail", "0.01", "-o",
+    ToolRun run = runTool({"render", plugin("crash_setchunk").string(), "--tail", "0.01", "-o",
                        (dir / "out.wav").string(), "--state-in", (dir / "any.state").string()});
     expectOneErrorLine(run, 3, "the plug-in crashed while loading the state file ", "crash_setchunk");
     fs::remove_all(dir);

@@ -7,7 +7,7 @@
 using namespace cli_test;
 
 TEST(CliInfo, GainIsDescribedInText) {
-    Run run = runTool({"info", plugin("gain").string()});
+    ToolRun run = runTool({"info", plugin("gain").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* expected : {"Kind:          VST2\n", "Architecture:  x86-64 (64-bit)\n", "Audio inputs:  2\n",
                                  "Audio outputs: 2\n", "Extra outputs: none\n", "Latency:       0 samples\n",
@@ -31,7 +31,7 @@ TEST(CliInfo, JsonCarriesPortsLatencyAndParameters) {
         {"latency_negative", 2, 2, 0, 0},  // a negative delay is published as 0
     };
     for (const Case& c : cases) {
-        Run run = runTool({"info", "--json", plugin(c.plugin).string()});
+        ToolRun run = runTool({"info", "--json", plugin(c.plugin).string()});
         ASSERT_EQ(run.exitCode, 0) << c.plugin << ": " << run.err;
         auto j = nlohmann::json::parse(run.out);
         EXPECT_EQ(j["kind"], "VST2") << c.plugin;

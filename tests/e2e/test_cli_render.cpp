@@ -26,8 +26,8 @@ TEST(CliRender, GainOutputIsExactForEveryWayOfSettingIt) {
         float factor;
     };
     const Case cases[] = {
-        {{}, 1.0f},
-        {{"--set", "Gain=0.25"}, 0.5f},
+        {{"--block", "300"}, 1.0f},
+        {{"--set", "Gain=0.25", "--block", "1"}, 0.5f},
         {{"--set", "0=0.125", "--block", "64"}, 0.25f},
         {{"--set", "gain=0", "--block", "2048"}, 0.0f},
     };
@@ -36,9 +36,9 @@ TEST(CliRender, GainOutputIsExactForEveryWayOfSettingIt) {
     writeSound(dir / "in.wav", in);
     for (const Case& c : cases) {
         std::vector<std::string> args{"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
-                                      (dir / "out.wav").string(), "--block", "300"};
+                                      (dir / "out.wav").string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        Run run = runTool(args);
+        ToolRun run = runTool(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         expectScaled(in, readSound(dir / "out.wav"), c.factor, run.out);
     }
@@ -53,7 +53,7 @@ TEST(CliRender, SummaryLineAndJsonReportLevels) {
         in.samples.push_back(i % 2 ? 0.25f : -0.25f);
     }
     writeSound(dir / "in.wav", in);
-    Run text = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+    ToolRun text = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
                         (dir / "out.wav").string()});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("out.wav: 4800 frames (0.100 s at 48000 Hz); ch1 peak -6.0 dBFS rms -6.0 dBFS; "
@@ -62,7 +62,7 @@ TEST(CliRender, SummaryLineAndJsonReportLevels) {
         << text.out;
     EXPECT_NE(text.out.find("x real time\n"), std::string::npos) << text.out;
 
-    Run json = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+    ToolRun json = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
                         (dir / "out.wav").string(), "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     auto j = nlohmann::json::parse(json.out);
@@ -82,7 +82,7 @@ TEST(CliRender, SynthNotesStartAndStopAtTheirExactFrames) {
     writeMidi(dir / "notes.mid", {{0, 120.0}, {960, 60.0}},
               {{480, 960, 60, 127},     // 0.5 s to 1.0 s: frames 24000 to 48000
                {1200, 1440, 64, 64}});  // 1.5 s to 2.0 s: frames 72000 to 96000
-    Run run = runTool({"render", plugin("synth").string(), "--midi", (dir / "notes.mid").string(), "-o",
+    ToolRun run = runTool({"render", plugin("synth").string(), "--midi", (dir / "notes.mid").string(), "-o",
                        (dir / "out.wav").string(), "--rate", "48000", "--block", "500", "--tail", "0.1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Sound out = readSound(dir / "out.wav");
@@ -107,11 +107,11 @@ TEST(CliRender, StateOutThenStateInRestoresTheParameters) {
     const std::string outWav = (dir / "out.wav").string();
 
     // Parameter-list state (gain).
-    Run save = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--set", "Gain=0.25",
+    ToolRun save = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--set", "Gain=0.25",
                         "--state-out", (dir / "gain.state").string()});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_EQ(fs::file_size(dir / "gain.state"), 12u);  // "OPF0", count 1, one float
-    Run restore = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--state-in",
+    ToolRun restore = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--state-in",
                            (dir / "gain.state").string()});
     ASSERT_EQ(restore.exitCode, 0) << restore.err;
     expectScaled(in, readSound(dir / "out.wav"), 0.5f, "gain state");
@@ -137,7 +137,7 @@ TEST(CliRender, LatencyCompensationLinesTheOutputUpWithTheInput) {
     writeSound(dir / "in.wav", in);
     const std::string inWav = (dir / "in.wav").string();
 
-    Run plain = runTool({"render", plugin("latency_delay").string(), "-i", inWav, "-o", (dir / "plain.wav").string(),
+    ToolRun plain = runTool({"render", plugin("latency_delay").string(), "-i", inWav, "-o", (dir / "plain.wav").string(),
                          "--block", "256"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_NE(plain.out.find("latency: 64 samples (not compensated)"), std::string::npos) << plain.out;
@@ -146,7 +146,7 @@ TEST(CliRender, LatencyCompensationLinesTheOutputUpWithTheInput) {
     for (std::int64_t f = 0; f < delayed.frames(); ++f)
         ASSERT_EQ(delayed.at(f, 0), f < 64 ? 0.0f : in.at(f - 64, 0)) << "frame " << f;
 
-    Run compensated = runTool({"render", plugin("latency_delay").string(), "-i", inWav, "-o",
+    ToolRun compensated = runTool({"render", plugin("latency_delay").string(), "-i", inWav, "-o",
                                (dir / "aligned.wav").string(), "--block", "256", "--compensate-latency"});
     ASSERT_EQ(compensated.exitCode, 0) << compensated.err;
     EXPECT_NE(compensated.out.find("latency: 64 samples (compensated)"), std::string::npos) << compensated.out;
