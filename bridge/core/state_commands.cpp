@@ -1,18 +1,32 @@
 #include "core/state_commands.hpp"
 
-#include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <string>
+#include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/host_pid.hpp"
+#include "core/instance_operations.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
+#include "ostrevane/protocol/names.hpp"
+#include "transport/shared_fields.hpp"
 
 namespace ostrevane {
 namespace {
 
-constexpr std::uint32_t kStatusFailed = 1;
+constexpr std::size_t kFilePiece = 1048576;
 
-InstanceRuntime* find(InstanceTable& table, unsigned id, const char* word) {
+enum class Status : std::uint32_t { done = 0, failed = 1 };
+
+std::wstring instanceFile(const char* prefix, std::uint32_t id, const wchar_t* extension) {
+    return bridgeTempDir() + utf8ToWide(prefix) + utf8ToWide(protocol::instanceKey(hostPid(), id)) + extension;
+}
+
+std::wstring stateFile(std::uint32_t id) { return instanceFile(protocol::kStateFilePrefix, id, L".bin"); }
+std::wstring paramFile(std::uint32_t id) { return instanceFile(protocol::kParamFilePrefix, id, L".txt"); }
+
+InstanceRuntime* find(InstanceTable& table, std::uint32_t id, const char* word) {
     const auto entry = table.find(id);
     if (entry == table.end() || !entry->second) {
         logLine(std::string(word) + " id=" + std::to_string(id) + " no such instance");
@@ -21,68 +35,152 @@ InstanceRuntime* find(InstanceTable& table, unsigned id, const char* word) {
     return entry->second.get();
 }
 
-// Status first, serial second: a host that sees the serial move reads the new
-// status.
-void publish(std::uint32_t& status, std::uint32_t& serial, std::uint32_t value) {
-    std::atomic_ref(status).store(value, std::memory_order_release);
-    std::atomic_ref(serial).fetch_add(1, std::memory_order_acq_rel);
+std::string prefix(const char* word, std::uint32_t id) { return std::string(word) + " id=" + std::to_string(id); }
+
+void logFault(const char* word, std::uint32_t id, const LoadFault& fault) {
+    if (fault.valid) logLine(prefix(word, id) + " FAULTED " + describeFault(fault));
 }
 
-// No plug-in is ever loaded by this build, so every operation fails.
-void failControl(InstanceRuntime& instance) {
+void publishControl(InstanceRuntime& instance, Status status) {
+    if (!instance.ipc.shared) return;
     protocol::BlockHeader& header = instance.ipc.shared->header;
-    publish(header.controlStatus, header.controlSerial, kStatusFailed);
+    storeShared(header.controlStatus, static_cast<std::uint32_t>(status));
+    incrementShared(header.controlSerial);
 }
 
-std::int32_t truncatedHz(double hz) {
-    if (!(hz > -2147483648.0 && hz < 2147483648.0)) {
-        return hz > 0 ? INT32_MAX : INT32_MIN;  // out of range (or NaN): no undefined cast
+void publishParamInfo(InstanceRuntime& instance, Status status) {
+    if (!instance.ipc.shared) return;
+    protocol::BlockHeader& header = instance.ipc.shared->header;
+    storeShared(header.paramInfoStatus, static_cast<std::uint32_t>(status));
+    incrementShared(header.paramInfoSerial);
+}
+
+std::string statusLine(const char* word, std::uint32_t id, Status status, std::size_t bytes) {
+    return prefix(word, id) + " status=" + std::to_string(static_cast<std::uint32_t>(status)) + " (" +
+           std::to_string(bytes) + " bytes)";
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(handle_);
     }
-    return static_cast<std::int32_t>(std::trunc(hz));
-}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
 
-std::string statusTail(std::uint32_t status, std::size_t bytes) {
-    return " status=" + std::to_string(status) + " (" + std::to_string(bytes) + " bytes)";
+private:
+    HANDLE handle_;
+};
+
+// False when the file is missing, cannot be sized or is shorter than its
+// size; `bytes` then holds what was sized (empty when nothing was).
+bool readWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) {
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kFilePiece));
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, piece, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done == bytes.size();
 }
 
 }  // namespace
 
+bool writeWholeFile(const std::wstring& path, std::span<const std::uint8_t> bytes) {
+    const FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kFilePiece));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, piece, &written, nullptr) || written != piece) return false;
+        done += written;
+    }
+    return true;
+}
+
 void handleSetRate(InstanceTable& table, unsigned id, double hz) {
     InstanceRuntime* instance = find(table, id, "SETRATE");
-    if (instance == nullptr) {
-        return;
-    }
-    failControl(*instance);
-    logLine("SETRATE id=" + std::to_string(id) + " hz=" + std::to_string(truncatedHz(hz)) +
-            " status=" + std::to_string(kStatusFailed));
+    if (!instance) return;
+    LoadFault fault;
+    const Status status = instanceSetSampleRate(*instance, hz, fault) ? Status::done : Status::failed;
+    logFault("SETRATE", id, fault);
+    publishControl(*instance, status);
+    // Truncated towards zero like a C cast, but defined for every double.
+    const double clamped = std::clamp(hz, -2147483648.0, 2147483647.0);
+    const auto shownHz = hz == hz ? static_cast<std::int32_t>(clamped) : 0;
+    logLine(prefix("SETRATE", id) + " hz=" + std::to_string(shownHz) +
+            " status=" + std::to_string(static_cast<std::uint32_t>(status)));
 }
 
 void handleSaveState(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "SAVESTATE");
-    if (instance == nullptr) {
-        return;
+    if (!instance) return;
+    std::vector<std::uint8_t> state;
+    LoadFault fault;
+    Status status = Status::failed;
+    if (instanceSaveState(*instance, state, fault)) {
+        status = writeWholeFile(stateFile(id), state) ? Status::done : Status::failed;
     }
-    failControl(*instance);
-    logLine("SAVESTATE id=" + std::to_string(id) + statusTail(kStatusFailed, 0));
+    logFault("SAVESTATE", id, fault);
+    publishControl(*instance, status);
+    logLine(statusLine("SAVESTATE", id, status, state.size()));
 }
 
 void handleLoadState(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "LOADSTATE");
-    if (instance == nullptr) {
-        return;
+    if (!instance) return;
+    std::vector<std::uint8_t> state;
+    Status status = Status::failed;
+    if (!readWholeFile(stateFile(id), state)) {
+        logLine(prefix("LOADSTATE", id) + " temp file missing/unreadable");
+    } else {
+        LoadFault fault;
+        if (instanceLoadState(*instance, state.data(), state.size(), fault)) status = Status::done;
+        if (fault.valid) {
+            logFault("LOADSTATE", id, fault);
+            // The plug-in's state is doubtful: it gets no more blocks.
+            if (instance->ipc.shared) storeShared(instance->ipc.shared->header.state, protocol::kStateFailed);
+            instance->faulted = true;
+            instance->running = false;
+        }
     }
-    failControl(*instance);
-    logLine("LOADSTATE id=" + std::to_string(id) + statusTail(kStatusFailed, 0));
+    publishControl(*instance, status);
+    logLine(statusLine("LOADSTATE", id, status, state.size()));
 }
 
 void handleParamInfo(InstanceTable& table, unsigned id) {
     InstanceRuntime* instance = find(table, id, "PARAMINFO");
-    if (instance == nullptr) {
-        return;
+    if (!instance) return;
+    std::vector<char> text;
+    LoadFault fault;
+    Status status = Status::failed;
+    if (instanceParameterInfo(*instance, text, fault)) {
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        status = writeWholeFile(paramFile(id), bytes) ? Status::done : Status::failed;
     }
-    protocol::BlockHeader& header = instance->ipc.shared->header;
-    publish(header.paramInfoStatus, header.paramInfoSerial, kStatusFailed);
-    logLine("PARAMINFO id=" + std::to_string(id) + statusTail(kStatusFailed, 0));
+    logFault("PARAMINFO", id, fault);
+    publishParamInfo(*instance, status);
+    logLine(statusLine("PARAMINFO", id, status, text.size()));
 }
 
 }  // namespace ostrevane

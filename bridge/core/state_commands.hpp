@@ -1,6 +1,12 @@
-// SETRATE, SAVESTATE, LOADSTATE and PARAMINFO: each publishes its status in
-// the instance's shared block (status first, then the serial). Command thread.
+// SETRATE, SAVESTATE, LOADSTATE and PARAMINFO. Command thread. The result of
+// each is published in the instance's shared block as a status word followed
+// by an atomic increment of its counter; state and parameter lists travel
+// through files in the bridge's temporary directory.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
 
 #include "transport/instance_runtime.hpp"
 
@@ -10,5 +16,9 @@ void handleSetRate(InstanceTable& table, unsigned id, double hz);
 void handleSaveState(InstanceTable& table, unsigned id);
 void handleLoadState(InstanceTable& table, unsigned id);
 void handleParamInfo(InstanceTable& table, unsigned id);
+
+// Replaces the file with exactly these bytes. False when the file cannot be
+// created or a write falls short; a partly written file is left as it is.
+bool writeWholeFile(const std::wstring& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace ostrevane

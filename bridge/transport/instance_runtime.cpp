@@ -2,36 +2,176 @@
 
 #include <windows.h>
 
+#include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
+#include "core/paths.hpp"
 #include "core/text.hpp"
+#include "foreign/output_ports.hpp"
+#include "transport/audio_thread.hpp"
+#include "transport/plugin_kind.hpp"
+#include "transport/shared_fields.hpp"
+#include "vst2/vst2_loader.hpp"
 
 namespace ostrevane {
+namespace {
 
-void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock, const std::string& path) {
-    table.erase(id);  // the old instance is gone before the new one opens anything
+// The host behind each non-VST2 kind. None is built in yet: such a LOAD
+// fails with a log line naming the kind.
+std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind /*kind*/) { return nullptr; }
 
-    auto instance = std::make_unique<InstanceRuntime>();
-    instance->id = id;
-    instance->path = utf8ToWide(path);
-    instance->sampleRate = sampleRate != 0 ? sampleRate : 44100;
-    instance->maxBlock = maxBlock != 0 ? maxBlock : 2048;
-
-    const std::string tag = "LOAD id=" + std::to_string(id);
-    if (!openInstanceIpc(instance->ipc, id)) {
-        const DWORD error = GetLastError();
-        logLine(tag + " ipc.open FAILED gle=" + std::to_string(error));
-        return;
+const char* kindName(PluginKind kind) {
+    switch (kind) {
+    case PluginKind::vst3: return "VST3";
+    case PluginKind::clap: return "CLAP";
+    case PluginKind::vst2: break;
     }
-
-    // No plug-in kind can be loaded by this build: every LOAD that got its
-    // shared objects ends as a failed instance.
-    instance->ipc.shared->header.state = protocol::kStateFailed;
-    logLine(tag + " FAILED");
-    table.emplace(id, std::move(instance));
+    return "VST2";
 }
 
-void idleInstance(InstanceRuntime&) {
-    // Nothing is loaded yet, so there is nothing to tick.
+std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0) {
+    return effect->dispatcher(effect, opcode, 0, value, nullptr, 0.0f);
+}
+
+void wakeAudioThread(InstanceIpc& ipc) {
+    if (!ipc.requestWord) return;
+    const std::uint32_t old = std::atomic_ref<std::uint32_t>(*ipc.requestWord).exchange(1);
+    if (old == 0 && linuxSyscallsAvailable()) sysFutexWake(ipc.requestWord, 1);
+}
+
+void clearEditorWindow(HWND& window, protocol::SharedBlock* shared) {
+    if (!window) return;
+    if (shared) storeShared(shared->header.x11Window, 0u);
+    DestroyWindow(window);
+    window = nullptr;
+}
+
+void shutDownForeign(ForeignPlugin& foreign) {
+    if (foreign.editorOpen) foreign.closeEditor();
+    clearEditorWindow(foreign.editorWindow, foreign.shared);
+    foreign.editorOpen = false;
+    foreign.unload();
+}
+
+void shutDownVst2(HostedPlugin& plugin) {
+    vst2::AEffect* effect = plugin.effect;
+    if (effect && plugin.editorOpen) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    clearEditorWindow(plugin.editorWindow, plugin.shared);
+    plugin.editorOpen = false;
+    if (effect) {
+        dispatch(effect, vst2::effStopProcess);
+        dispatch(effect, vst2::effMainsChanged, 0);
+        dispatch(effect, vst2::effClose);
+    }
+    plugin.effect = nullptr;
+}
+
+}  // namespace
+
+void idleInstance(InstanceRuntime& instance) {
+    HostedPlugin& plugin = instance.plugin;
+    if (plugin.foreign) {
+        plugin.foreign->idle();
+        refreshLatency(*plugin.foreign);
+        return;
+    }
+    vst2::AEffect* effect = plugin.effect;
+    if (effect && effect->dispatcher && plugin.editorOpen) {
+        dispatch(effect, vst2::effEditIdle);
+        dispatch(effect, vst2::effIdle);
+    }
+}
+
+InstanceRuntime::~InstanceRuntime() {
+    running = false;
+    wakeAudioThread(ipc);
+    if (audioThread.joinable()) audioThread.join();
+
+    if (loaded && !faulted) {
+        // A plug-in that crashes while closing must not take the bridge and
+        // every other instance with it; its library then stays loaded.
+        LoadFault fault;
+        const bool closed = guardedCall(fault, [&] {
+            if (plugin.foreign) {
+                shutDownForeign(*plugin.foreign);
+            } else {
+                shutDownVst2(plugin);
+            }
+        });
+        if (!closed) {
+            logLine("UNLOAD id=" + std::to_string(id) + " FAULTED " + describeFault(fault));
+        } else if (!plugin.foreign && plugin.module) {
+            FreeLibrary(plugin.module);
+            plugin.module = nullptr;
+        }
+    }
+
+    plugin.foreign.reset();
+    closeInstanceIpc(ipc);
+}
+
+bool loadPlugin(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
+                std::uint32_t maxBlock, protocol::SharedBlock* shared, LoadFault& fault) {
+    const std::size_t tab = path.find(L'\t');
+    std::wstring filePath = path.substr(0, tab);
+    const std::string pluginId = tab == std::wstring::npos ? std::string() : wideToUtf8(path.substr(tab + 1));
+    if (!filePath.empty() && filePath.front() == L'/') filePath = unixToDosPath(wideToUtf8(filePath));
+
+    bool loaded = false;
+    const bool clean = guardedCall(fault, [&] {
+        const PluginKind kind = pluginKindOf(filePath);
+        if (kind == PluginKind::vst2) {
+            loaded = loadVst2(plugin, filePath, sampleRate, maxBlock, shared);
+            return;
+        }
+        std::unique_ptr<ForeignPlugin> foreign = createForeignPlugin(kind);
+        if (!foreign) {
+            logLine(std::string("load: ") + kindName(kind) + " plug-ins are not supported by this bridge");
+            return;
+        }
+        plugin.foreign = std::move(foreign);
+        loaded = plugin.foreign->load(filePath, pluginId, sampleRate, static_cast<std::int32_t>(maxBlock),
+                                      shared);
+    });
+    // A crash inside the entry point leaves the context pointing at this
+    // instance; later callbacks on this thread must not find it.
+    setLoadingContext(nullptr);
+    return clean && loaded;
+}
+
+void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock,
+                  const std::string& path) {
+    table.erase(id);
+
+    auto runtime = std::make_unique<InstanceRuntime>();
+    runtime->id = id;
+    runtime->sampleRate = sampleRate != 0 ? sampleRate : 44100;
+    runtime->maxBlock = maxBlock != 0 ? maxBlock : 2048;
+    runtime->path = utf8ToWide(path);
+
+    const std::string prefix = "LOAD id=" + std::to_string(id);
+    if (!openInstanceIpc(runtime->ipc, id)) {
+        logLine(prefix + " ipc.open FAILED gle=" + std::to_string(GetLastError()));
+        return;
+    }
+    protocol::BlockHeader& header = runtime->ipc.shared->header;
+
+    LoadFault fault;
+    if (loadPlugin(runtime->plugin, runtime->path, runtime->sampleRate, runtime->maxBlock,
+                   runtime->ipc.shared, fault)) {
+        runtime->loaded = true;
+        runtime->running = true;
+        runtime->audioThread = std::thread(runAudioThread, std::ref(*runtime));
+        storeShared(header.state, protocol::kStateReady);
+        logLine(prefix + " Ready");
+    } else if (fault.valid) {
+        logLine(prefix + " FAULTED " + describeFault(fault));
+        runtime->faulted = true;
+        storeShared(header.state, protocol::kStateFailed);
+    } else {
+        logLine(prefix + " FAILED");
+        storeShared(header.state, protocol::kStateFailed);
+    }
+    table[id] = std::move(runtime);
 }
 
 }  // namespace ostrevane

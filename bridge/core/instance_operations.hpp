@@ -1,0 +1,23 @@
+// The four instance operations behind SETRATE, SAVESTATE, LOADSTATE and
+// PARAMINFO, for VST2 and foreign plug-ins alike. Command thread. Each runs
+// its plug-in calls under one crash guard and returns false after a crash
+// (fault.valid then set); what a crash means for the instance is the caller's
+// decision.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "crashguard/crash_guard.hpp"
+#include "transport/instance_runtime.hpp"
+
+namespace ostrevane {
+
+bool instanceSetSampleRate(InstanceRuntime& instance, double hz, LoadFault& fault);
+bool instanceSaveState(InstanceRuntime& instance, std::vector<std::uint8_t>& out, LoadFault& fault);
+bool instanceLoadState(InstanceRuntime& instance, const std::uint8_t* data, std::size_t size,
+                       LoadFault& fault);
+bool instanceParameterInfo(InstanceRuntime& instance, std::vector<char>& out, LoadFault& fault);
+
+}  // namespace ostrevane

@@ -1,0 +1,169 @@
+#include "vst2/host_callback.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/log.hpp"
+#include "transport/shared_fields.hpp"
+#include "vst2/vst2_publish.hpp"
+#include "vst2/vst2_trace.hpp"
+
+namespace ostrevane {
+namespace {
+
+constexpr const char* kVendorString = "Ostrevane";
+constexpr const char* kProductString = "OstrevanePluginHostVST2";
+constexpr std::intptr_t kVendorVersion = 2;
+constexpr std::intptr_t kLanguageEnglish = 1;
+constexpr std::int32_t kIdentityBufferBytes = 64;
+
+constexpr const char* kCapabilities[] = {
+    "sendVstEvents", "sendVstMidiEvents", "sendVstTimeInfo", "sizeWindow", "startStopProcess",
+};
+
+HostedPlugin* instanceOf(vst2::AEffect* effect) {
+    if (effect && effect->user) return static_cast<HostedPlugin*>(effect->user);
+    return loadingContext();
+}
+
+std::intptr_t copyIdentity(void* ptr, const char* text) {
+    if (!ptr) return 0;
+    char* out = static_cast<char*>(ptr);
+    const std::size_t length = std::min<std::size_t>(std::strlen(text), kIdentityBufferBytes - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return 1;
+}
+
+std::intptr_t canDo(const void* ptr) {
+    if (!ptr) return 0;
+    const char* wanted = static_cast<const char*>(ptr);
+    for (const char* capability : kCapabilities) {
+        if (std::strcmp(wanted, capability) == 0) return 1;
+    }
+    return 0;
+}
+
+void traceCall(std::int32_t opcode, std::int32_t index, std::intptr_t value, const void* ptr) {
+    char text[96];
+    std::snprintf(text, sizeof text, "host> op=%d i=%d v=%lld", static_cast<int>(opcode),
+                  static_cast<int>(index), static_cast<long long>(value));
+    std::string line = text;
+    if (opcode == vst2::audioMasterCanDo && ptr) {
+        line += " s=";
+        line += static_cast<const char*>(ptr);
+    }
+    logLine(line);
+}
+
+void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
+    if (plugin.applyingHostChanges.load(std::memory_order_relaxed) || !plugin.shared) return;
+    protocol::BlockHeader& header = plugin.shared->header;
+    if (index >= 0) storeShared(header.lastEditedParam, static_cast<std::uint32_t>(index) + 1);
+    incrementShared(header.paramEditSerial);
+}
+
+void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height) {
+    if (plugin.editorWindow && width >= 1 && height >= 1) {
+        SetWindowPos(plugin.editorWindow, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    plugin.editorWidth = width;
+    plugin.editorHeight = height;
+    if (!plugin.shared) return;
+    protocol::BlockHeader& header = plugin.shared->header;
+    storeShared(header.editorWidth, std::max<std::int32_t>(width, 0));
+    storeShared(header.editorHeight, std::max<std::int32_t>(height, 0));
+    incrementShared(header.editorSizeSerial);
+}
+
+}  // namespace
+
+void fillTimeInfo(HostedPlugin& plugin) {
+    const double tempo = plugin.tempo > 0.0 ? plugin.tempo : 120.0;
+    const double rate = static_cast<double>(plugin.sampleRate);
+    double ppq = 0.0;
+    double barStart = 0.0;
+    if (plugin.ppqPosition >= 0.0) {
+        ppq = plugin.ppqPosition;
+        barStart = plugin.barStartPosition;
+    } else {
+        ppq = rate != 0.0 ? plugin.samplePosition / rate * (tempo / 60.0) : 0.0;
+        const double barLength = plugin.timeSigDenominator != 0
+                                     ? plugin.timeSigNumerator * (4.0 / plugin.timeSigDenominator)
+                                     : 4.0;
+        // A zero-length bar (numerator 0) has no bar start to speak of.
+        barStart = barLength != 0.0 ? std::floor(ppq / barLength) * barLength : 0.0;
+    }
+
+    vst2::VstTimeInfo& info = plugin.timeInfo;
+    std::memset(&info, 0, sizeof info);
+    info.samplePos = plugin.samplePosition;
+    info.sampleRate = rate;
+    info.ppqPos = ppq;
+    info.tempo = tempo;
+    info.barStartPos = barStart;
+    info.timeSigNumerator = plugin.timeSigNumerator;
+    info.timeSigDenominator = plugin.timeSigDenominator;
+
+    std::int32_t flags = vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstBarsValid |
+                         vst2::kVstTimeSigValid;
+    if (plugin.playing) flags |= vst2::kVstTransportPlaying;
+    if (plugin.playing != plugin.lastPlaying) {
+        flags |= vst2::kVstTransportChanged;
+        plugin.lastPlaying = plugin.playing;
+    }
+    info.flags = flags;
+}
+
+// Plug-ins may call in with a stack aligned to 4 bytes only (32-bit Windows).
+__attribute__((force_align_arg_pointer)) std::intptr_t __cdecl
+hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+             void* ptr, float /*opt*/) {
+    if (vst2TraceEnabled()) traceCall(opcode, index, value, ptr);
+    HostedPlugin* plugin = instanceOf(effect);
+
+    switch (opcode) {
+    case vst2::audioMasterAutomate:
+        if (plugin) reportAutomation(*plugin, index);
+        return 0;
+    case vst2::audioMasterVersion:
+        return vst2::kVstVersion;
+    case vst2::audioMasterGetTime:
+        if (!plugin) return 0;
+        fillTimeInfo(*plugin);
+        return reinterpret_cast<std::intptr_t>(&plugin->timeInfo);
+    case vst2::audioMasterIOChanged:
+        if (plugin && plugin->shared && plugin->effect) {
+            publishVst2Latency(*plugin);
+            publishVst2Ports(*plugin);
+        }
+        return 1;
+    case vst2::audioMasterSizeWindow:
+        if (plugin) resizeEditor(*plugin, index, static_cast<std::int32_t>(value));
+        return 1;
+    case vst2::audioMasterGetSampleRate:
+        return plugin ? static_cast<std::intptr_t>(plugin->sampleRate) : 44100;
+    case vst2::audioMasterGetBlockSize:
+        return plugin ? static_cast<std::intptr_t>(plugin->blockSize) : 2048;
+    case vst2::audioMasterGetVendorString:
+        return copyIdentity(ptr, kVendorString);
+    case vst2::audioMasterGetProductString:
+        return copyIdentity(ptr, kProductString);
+    case vst2::audioMasterGetVendorVersion:
+        return kVendorVersion;
+    case vst2::audioMasterCanDo:
+        return canDo(ptr);
+    case vst2::audioMasterGetLanguage:
+        return kLanguageEnglish;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace ostrevane

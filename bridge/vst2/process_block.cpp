@@ -1,0 +1,188 @@
+#include "vst2/process_block.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/log.hpp"
+#include "crashguard/crash_guard.hpp"
+#include "transport/shared_fields.hpp"
+#include "vst2/vst2_trace.hpp"
+
+namespace ostrevane {
+namespace {
+
+using protocol::BlockHeader;
+using protocol::BlockSlot;
+using protocol::kMaxFrames;
+
+constexpr int kPluginChannels = 128;
+constexpr std::int32_t kMidiEventByteSize = 24;
+
+// Fed to plug-in inputs without a host channel / receives outputs without one.
+thread_local float tSilence[kMaxFrames];
+thread_local float tDiscard[kMaxFrames];
+
+// A host error may announce more than a channel holds; never go past it.
+std::uint32_t clampedFrames(const BlockSlot* slot) {
+    return std::min<std::uint32_t>(slot->frames, kMaxFrames);
+}
+
+void zeroOutputs(BlockSlot* slot, std::uint32_t frames) {
+    if (frames == 0) return;
+    for (float* channel : slot->outputs) std::memset(channel, 0, frames * sizeof(float));
+}
+
+std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
+
+void processForeign(ForeignPlugin& foreign, BlockHeader* header, BlockSlot* slot) {
+    const std::uint32_t frames = clampedFrames(slot);
+    foreign.inProcess.exchange(1);
+    if (foreign.pauseRequested.load()) {
+        foreign.inProcess.store(0);
+        zeroOutputs(slot, frames);
+        return;
+    }
+    zeroOutputs(slot, frames);
+    foreign.timeSigNumerator = orFour(header->timeSigNumerator);
+    foreign.timeSigDenominator = orFour(header->timeSigDenominator);
+    foreign.process(header, slot);
+    foreign.inProcess.store(0);
+}
+
+void takeTransport(HostedPlugin& plugin, const BlockHeader* header, const BlockSlot* slot) {
+    plugin.tempo = slot->tempo;
+    plugin.samplePosition = slot->samplePosition;
+    plugin.playing = slot->playing != 0;
+    plugin.ppqPosition = slot->ppqPosition;
+    plugin.barStartPosition = slot->barStartPosition;
+    plugin.timeSigNumerator = orFour(header->timeSigNumerator);
+    plugin.timeSigDenominator = orFour(header->timeSigDenominator);
+}
+
+void buildEvents(HostedPlugin& plugin, const BlockSlot* slot, std::uint32_t frames) {
+    Vst2EventList& list = plugin.eventList;
+    list.numEvents = 0;
+    list.reserved = 0;
+    const std::int32_t lastFrame = static_cast<std::int32_t>(std::max<std::uint32_t>(frames, 1) - 1);
+    const std::uint32_t count = std::min(slot->eventCount, protocol::kMaxEvents);
+    for (std::uint32_t i = 0; i < count && list.numEvents < kVst2EventCapacity; ++i) {
+        const protocol::MidiEventRecord& record = slot->events[i];
+        vst2::VstMidiEvent& event = plugin.midiEvents[list.numEvents];
+        std::memset(&event, 0, sizeof event);
+        event.type = vst2::kVstMidiType;
+        event.byteSize = kMidiEventByteSize;
+        event.deltaFrames = std::clamp(record.frameOffset, 0, lastFrame);
+        event.midiData[0] = static_cast<char>(record.status);
+        event.midiData[1] = static_cast<char>(record.data1);
+        event.midiData[2] = static_cast<char>(record.data2);
+        list.events[list.numEvents++] = reinterpret_cast<vst2::VstEvent*>(&event);
+    }
+}
+
+// Only with the trace switch on; the one place on this thread that builds strings.
+void traceBlock(HostedPlugin& plugin, std::uint32_t frames) {
+    const Vst2EventList& list = plugin.eventList;
+    if (plugin.traceCount >= 10 && list.numEvents == 0) return;
+    ++plugin.traceCount;
+    char text[160];
+    std::snprintf(text, sizeof text, "block frames=%u pos=%f ppq=%f play=%d", frames,
+                  plugin.samplePosition, plugin.ppqPosition, plugin.playing ? 1 : 0);
+    std::string line = text;
+    for (std::int32_t i = 0; i < list.numEvents; ++i) {
+        const vst2::VstMidiEvent& event = plugin.midiEvents[i];
+        std::snprintf(text, sizeof text, " [%u %u %u @%d]",
+                      static_cast<unsigned>(static_cast<unsigned char>(event.midiData[0])),
+                      static_cast<unsigned>(static_cast<unsigned char>(event.midiData[1])),
+                      static_cast<unsigned>(static_cast<unsigned char>(event.midiData[2])),
+                      static_cast<int>(event.deltaFrames));
+        line += text;
+    }
+    logLine(line);
+}
+
+// Drains the host's parameter ring before the block. Out-of-range indices
+// are consumed and dropped. At most one ring's worth per block, so that a
+// corrupted write counter cannot hold the thread here.
+void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
+    vst2::AEffect* effect = plugin.effect;
+    const bool wasApplying = plugin.applyingHostChanges.exchange(true);
+    std::uint32_t read = header->paramRead;
+    for (std::uint32_t drained = 0;
+         drained < protocol::kParamRingSize && read != loadShared(header->paramWrite); ++drained) {
+        const protocol::ParamChange change = header->paramChanges[read % protocol::kParamRingSize];
+        ++read;
+        storeShared(header->paramRead, read);
+        if (effect->setParameter && effect->numParams >= 0 &&
+            change.paramId < static_cast<std::uint32_t>(effect->numParams)) {
+            effect->setParameter(effect, static_cast<std::int32_t>(change.paramId),
+                                 static_cast<float>(change.value));
+        }
+    }
+    plugin.applyingHostChanges.store(wasApplying);
+}
+
+void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
+    const std::uint32_t frames = clampedFrames(slot);
+    plugin.inProcess.exchange(1);
+    if (plugin.pauseRequested.load()) {
+        plugin.inProcess.store(0);
+        zeroOutputs(slot, frames);
+        return;
+    }
+    vst2::AEffect* effect = plugin.effect;
+
+    takeTransport(plugin, header, slot);
+    buildEvents(plugin, slot, frames);
+    if (vst2TraceEnabled()) traceBlock(plugin, frames);
+    if (plugin.eventList.numEvents > 0 && effect->dispatcher) {
+        effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, plugin.eventList.asVstEvents(), 0.0f);
+    }
+    applyHostParameters(plugin, header);
+
+    if (frames > 0) std::memset(tSilence, 0, frames * sizeof(float));
+    float* inputs[kPluginChannels];
+    float* outputs[kPluginChannels];
+    for (int c = 0; c < kPluginChannels; ++c) {
+        inputs[c] = c < static_cast<int>(protocol::kInputChannels) ? slot->inputs[c] : tSilence;
+        outputs[c] = c < static_cast<int>(protocol::kOutputChannels) ? slot->outputs[c] : tDiscard;
+    }
+    zeroOutputs(slot, frames);
+
+    const auto count = static_cast<std::int32_t>(frames);
+    if (effect->processReplacing) {
+        effect->processReplacing(effect, inputs, outputs, count);
+    } else if (effect->process) {
+        effect->process(effect, inputs, outputs, count);
+    } else {
+        std::memcpy(outputs[0], inputs[0], frames * sizeof(float));
+        std::memcpy(outputs[1], inputs[1], frames * sizeof(float));
+    }
+    plugin.inProcess.store(0);
+}
+
+}  // namespace
+
+void prepareAudioThreadBuffers() noexcept {
+    std::memset(tSilence, 0, sizeof tSilence);
+    std::memset(tDiscard, 0, sizeof tDiscard);
+}
+
+bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot,
+                  std::uint32_t& exceptionCode) noexcept {
+    LoadFault fault;
+    const bool completed = guardedCall(fault, [&] {
+        if (plugin.foreign) {
+            processForeign(*plugin.foreign, header, slot);
+        } else {
+            processVst2(plugin, header, slot);
+        }
+    });
+    if (completed) return true;
+    exceptionCode = fault.code;
+    logLine("process fault: " + describeFault(fault));
+    return false;
+}
+
+}  // namespace ostrevane

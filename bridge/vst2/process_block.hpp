@@ -1,0 +1,23 @@
+// One block of the shared ring through one plug-in: the VST2 routine with
+// transport, MIDI and parameter changes, or a ForeignPlugin's process.
+// Audio thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ostrevane/protocol/block.hpp"
+#include "vst2/hosted_plugin.hpp"
+
+namespace ostrevane {
+
+// Touches the thread's silence and discard buffers once, so that their
+// thread-local storage is allocated before the first block, not during it.
+void prepareAudioThreadBuffers() noexcept;
+
+// True when the block has been handled (processed, or silenced while the
+// command thread holds the pause). False when the plug-in crashed: the fault
+// has been logged and exceptionCode holds its code.
+bool processBlock(HostedPlugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
+                  std::uint32_t& exceptionCode) noexcept;
+
+}  // namespace ostrevane

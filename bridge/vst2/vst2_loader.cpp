@@ -1,0 +1,99 @@
+#include "vst2/vst2_loader.hpp"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/log.hpp"
+#include "core/text.hpp"
+#include "vst2/host_callback.hpp"
+#include "vst2/vst2_publish.hpp"
+#include "vst2/vst2_trace.hpp"
+
+namespace ostrevane {
+namespace {
+
+thread_local HostedPlugin* tLoadingContext = nullptr;
+
+std::wstring parentDirectory(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    // Keep the separator of a drive root ("C:\x.dll" -> "C:\").
+    if (slash > 0 && path[slash - 1] == L':') return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+vst2::EntryProc findEntryPoint(HMODULE module) {
+    for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
+        if (FARPROC proc = GetProcAddress(module, name)) {
+            return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(proc));
+        }
+    }
+    return nullptr;
+}
+
+std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0,
+                       float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
+}
+
+}  // namespace
+
+HostedPlugin* loadingContext() { return tLoadingContext; }
+void setLoadingContext(HostedPlugin* plugin) { tLoadingContext = plugin; }
+
+bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
+              std::uint32_t maxBlock, protocol::SharedBlock* shared) {
+    plugin.sampleRate = sampleRate != 0 ? sampleRate : 44100;
+    plugin.blockSize = maxBlock != 0 ? maxBlock : 2048;
+    plugin.shared = shared;
+    vst2TraceEnabled();  // read the switch here, not first on an audio thread
+
+    logLine("load: LoadLibrary " + wideToUtf8(path));
+    const std::wstring directory = parentDirectory(path);
+    if (!directory.empty()) SetDllDirectoryW(directory.c_str());
+    plugin.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD loadError = GetLastError();
+    SetDllDirectoryW(nullptr);
+    if (!plugin.module) {
+        logLine("load: LoadLibrary FAILED gle=" + std::to_string(loadError));
+        return false;
+    }
+
+    const vst2::EntryProc entry = findEntryPoint(plugin.module);
+    if (!entry) {
+        logLine("load: no VSTPluginMain/main export");
+        return false;
+    }
+
+    setLoadingContext(&plugin);
+    plugin.effect = entry(&hostCallback);
+    setLoadingContext(nullptr);
+    if (!plugin.effect || plugin.effect->magic != vst2::kEffectMagic) {
+        logLine("load: entry returned null / bad magic");
+        plugin.effect = nullptr;
+        return false;
+    }
+    vst2::AEffect* effect = plugin.effect;
+    effect->user = &plugin;
+
+    dispatch(effect, vst2::effOpen);
+    dispatch(effect, vst2::effSetSampleRate, 0, static_cast<float>(plugin.sampleRate));
+    dispatch(effect, vst2::effSetBlockSize, static_cast<std::intptr_t>(plugin.blockSize));
+    dispatch(effect, vst2::effMainsChanged, 1);
+    dispatch(effect, vst2::effStartProcess);
+
+    publishVst2Latency(plugin);
+    publishVst2Ports(plugin);
+
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "load: SUCCESS (params=%d ins=%d outs=%d latency=%d flags=0x%08X)",
+                  static_cast<int>(effect->numParams), static_cast<int>(effect->numInputs),
+                  static_cast<int>(effect->numOutputs), static_cast<int>(effect->initialDelay),
+                  static_cast<unsigned>(effect->flags));
+    logLine(text);
+    return true;
+}
+
+}  // namespace ostrevane

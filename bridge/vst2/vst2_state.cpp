@@ -1,0 +1,154 @@
+#include "vst2/vst2_state.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "vst2/vst2_publish.hpp"
+
+namespace ostrevane {
+namespace {
+
+constexpr char kParamListMagic[4] = {'O', 'P', 'F', '0'};
+constexpr std::size_t kParamListHeader = 8;
+constexpr std::size_t kNameBufferBytes = 256;
+constexpr std::size_t kMaxLineBytes = 319;
+
+std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index = 0,
+                       std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+bool hasChunks(const vst2::AEffect* effect) {
+    return (effect->flags & vst2::effFlagsProgramChunks) && effect->dispatcher;
+}
+
+std::size_t parameterCount(const vst2::AEffect* effect) {
+    return static_cast<std::size_t>(std::max<std::int32_t>(effect->numParams, 0));
+}
+
+template <class T>
+void putLittleEndian(std::uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof value);  // the bridge runs on little-endian x86 only
+}
+
+template <class T>
+T getLittleEndian(const std::uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool saveChunk(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
+    void* chunk = nullptr;
+    const std::intptr_t size = dispatch(effect, vst2::effGetChunk, 0, 0, &chunk);
+    if (size < 1 || !chunk) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(chunk);
+    // A nonsensical size must fail the command, not end the process.
+    try {
+        out.assign(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    } catch (const std::length_error&) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
+    if (!effect->getParameter) return false;
+    const std::size_t count = parameterCount(effect);
+    out.resize(kParamListHeader + 4 * count);
+    std::memcpy(out.data(), kParamListMagic, sizeof kParamListMagic);
+    putLittleEndian(out.data() + 4, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value = effect->getParameter(effect, static_cast<std::int32_t>(i));
+        putLittleEndian(out.data() + kParamListHeader + 4 * i, value);
+    }
+    return true;
+}
+
+bool isParameterList(const std::uint8_t* data, std::size_t size) {
+    return size >= kParamListHeader && std::memcmp(data, kParamListMagic, sizeof kParamListMagic) == 0;
+}
+
+bool loadParameterList(vst2::AEffect* effect, const std::uint8_t* data, std::size_t size) {
+    const std::uint32_t count = getLittleEndian<std::uint32_t>(data + 4);
+    if ((size - kParamListHeader) / 4 < count || !effect->setParameter) return false;
+    const std::size_t applied = std::min<std::size_t>(count, parameterCount(effect));
+    for (std::size_t i = 0; i < applied; ++i) {
+        const float value = getLittleEndian<float>(data + kParamListHeader + 4 * i);
+        effect->setParameter(effect, static_cast<std::int32_t>(i), value);
+    }
+    return true;
+}
+
+void appendParameterLine(std::vector<char>& out, float value, const char* name) {
+    // to_chars is the C locale's "%.6f" whatever locale a plug-in has set in
+    // a runtime it shares with the bridge.
+    char line[kMaxLineBytes + 1];
+    const std::to_chars_result number =
+        std::to_chars(line, line + kMaxLineBytes, static_cast<double>(value), std::chars_format::fixed, 6);
+    std::size_t length = number.ec == std::errc() ? static_cast<std::size_t>(number.ptr - line) : 0;
+    const auto put = [&](char c) {
+        if (length < kMaxLineBytes) line[length++] = c;
+    };
+    put('\t');
+    for (const char* c = name; *c; ++c) put(*c);
+    put('\n');
+    out.insert(out.end(), line, line + length);
+}
+
+}  // namespace
+
+bool vst2SetSampleRate(HostedPlugin& plugin, double hz) {
+    vst2::AEffect* effect = plugin.effect;
+    plugin.sampleRate = static_cast<std::uint32_t>(hz + 0.5);
+    dispatch(effect, vst2::effStopProcess);
+    dispatch(effect, vst2::effMainsChanged, 0, 0);
+    dispatch(effect, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(hz));
+    dispatch(effect, vst2::effMainsChanged, 0, 1);
+    dispatch(effect, vst2::effStartProcess);
+    publishVst2Latency(plugin);
+    return true;
+}
+
+bool vst2SaveState(HostedPlugin& plugin, std::vector<std::uint8_t>& out) {
+    vst2::AEffect* effect = plugin.effect;
+    if (!effect) return false;
+    if (hasChunks(effect)) return saveChunk(effect, out);
+    return saveParameterList(effect, out);
+}
+
+bool vst2LoadState(HostedPlugin& plugin, const std::uint8_t* data, std::size_t size) {
+    vst2::AEffect* effect = plugin.effect;
+    if (!effect || !data || size == 0) return false;
+    if (isParameterList(data, size)) return loadParameterList(effect, data, size);
+    if (!hasChunks(effect)) return false;
+    dispatch(effect, vst2::effMainsChanged, 0, 0);
+    dispatch(effect, vst2::effSetChunk, 0, static_cast<std::intptr_t>(size), const_cast<std::uint8_t*>(data));
+    dispatch(effect, vst2::effMainsChanged, 0, 1);
+    return true;
+}
+
+bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out) {
+    vst2::AEffect* effect = plugin.effect;
+    if (!effect) return false;
+    const std::int32_t count = effect->numParams;
+    for (std::int32_t i = 0; i < count; ++i) {
+        char name[kNameBufferBytes] = {};
+        if (effect->dispatcher) dispatch(effect, vst2::effGetParamName, i, 0, name);
+        name[kNameBufferBytes - 1] = '\0';
+        for (char* c = name; *c; ++c) {
+            if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
+        }
+        const float value = effect->getParameter ? effect->getParameter(effect, i) : 0.0f;
+        appendParameterLine(out, value, name);
+    }
+    return true;
+}
+
+}  // namespace ostrevane

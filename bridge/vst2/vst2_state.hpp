@@ -1,0 +1,27 @@
+// The VST2 side of SETRATE, SAVESTATE, LOADSTATE and PARAMINFO. Command
+// thread, inside the caller's crash guard and, for the first three, inside its
+// pause handshake. Each returns false when the plug-in cannot do it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vst2/hosted_plugin.hpp"
+
+namespace ostrevane {
+
+// Needs effect, dispatcher and hz > 0 (the caller checks before pausing).
+bool vst2SetSampleRate(HostedPlugin& plugin, double hz);
+
+// The bank chunk for chunk plug-ins, else "OPF0", n and n float32 values.
+bool vst2SaveState(HostedPlugin& plugin, std::vector<std::uint8_t>& out);
+
+// "OPF0" data as parameter values, anything else as a chunk. The caller sets
+// applyingHostChanges around it.
+bool vst2LoadState(HostedPlugin& plugin, const std::uint8_t* data, std::size_t size);
+
+// One "%.6f\t%s\n" line per parameter.
+bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out);
+
+}  // namespace ostrevane

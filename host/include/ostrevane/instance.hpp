@@ -1,0 +1,137 @@
+// One plug-in loaded in a bridge: its shared objects, block hand-off,
+// parameter changes and the state-family commands.
+//
+// Threads: the constructor, the destructor, the commands (setSampleRate,
+// saveState, loadState, parameters) and pollChanges belong to the DAW's
+// command thread. submit, wait, process, output, queueParameter and the raw
+// slot access belong to one audio thread; they allocate nothing and take no
+// lock. The header facts may be read from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <ostrevane/blocks.hpp>
+#include <ostrevane/instance_objects.hpp>
+#include <ostrevane/parameters.hpp>
+
+namespace ostrevane {
+
+class Bridge;
+
+struct InstanceConfig {
+    std::uint32_t id = 0;
+    // Linux path (the bridge converts it) or a DOS path; for a file with
+    // several plug-ins: path + '\t' + plug-in id.
+    std::string pluginPath;
+    std::uint32_t sampleRate = 44100;
+    std::uint32_t maxBlock = 2048;
+    std::chrono::milliseconds loadTimeout = std::chrono::seconds(30);
+    std::chrono::milliseconds commandTimeout = std::chrono::seconds(10);
+};
+
+struct SubmitOptions {
+    // false: leave the request word alone (the bridge then finds the block
+    // within its 10 ms wait window).
+    bool wake = true;
+};
+
+// What changed since the previous pollChanges().
+struct InstanceChanges {
+    bool parametersEdited = false;
+    std::optional<std::uint32_t> lastEditedParameter;  // index or identifier
+    bool latencyChanged = false;
+    std::int32_t latency = 0;
+    bool editorResized = false;
+    std::int32_t editorWidth = 0;
+    std::int32_t editorHeight = 0;
+};
+
+class Instance {
+public:
+    // Creates the shared objects, sends LOAD and waits for the outcome.
+    // Throws Error with the bridge's reason when the load fails, TimeoutError
+    // when the bridge gives no answer.
+    Instance(Bridge& bridge, const InstanceConfig& config);
+    // Sends UNLOAD (if the bridge still runs) and removes the objects and files.
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    std::uint32_t id() const noexcept { return id_; }
+    const std::string& key() const noexcept { return objects_.key(); }
+
+    // Facts the bridge published at load.
+    std::int32_t inputs() const noexcept;
+    std::int32_t outputs() const noexcept;
+    std::int32_t latency() const noexcept;
+    bool hasEditor() const noexcept;
+    std::vector<std::string> portNames() const;
+    std::int32_t bridgePid() const noexcept;
+    std::int32_t audioTid() const noexcept;
+    bool realtime() const noexcept;
+    bool faulted() const noexcept;
+    std::uint32_t faultCode() const noexcept;
+
+    // ---- audio thread ----
+    void setTimeSignature(std::int32_t numerator, std::int32_t denominator) noexcept;
+    // Hands over the next block; waits (up to `timeout`) while 24 are outstanding.
+    // Returns the block's sequence number.
+    std::uint64_t submit(const BlockInput& input, SubmitOptions options = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Waits until block `sequence` is done. Throws PluginFault when the plug-in
+    // crashed, TimeoutError when the bridge did not answer in time.
+    void wait(std::uint64_t sequence, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    bool isDone(std::uint64_t sequence) const noexcept;
+    // Channel `channel` of a completed block, 2048 values of which `frames` count.
+    const float* output(std::uint64_t sequence, std::uint32_t channel) const noexcept;
+    // submit + wait + copy `frames` values per output channel.
+    void process(const BlockInput& input, std::span<float* const> outputs,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Queues a parameter change for the next block; false when the ring is full.
+    bool queueParameter(std::uint32_t paramId, double value, std::int32_t frameOffset = 0) noexcept;
+
+    // Raw hand-off for tests: the slot of a sequence number, publishing any
+    // sequence number (with a release store) and the wake alone.
+    protocol::BlockSlot& slotFor(std::uint64_t sequence) noexcept;
+    void publish(std::uint64_t sequence, SubmitOptions options = {}) noexcept;
+    void wake() noexcept;
+    protocol::BlockHeader& header() noexcept { return objects_.block()->header; }
+    std::uint32_t* requestWord() noexcept { return objects_.requestWord(); }
+
+    // ---- command thread ----
+    void setSampleRate(double hz);
+    std::vector<std::uint8_t> saveState();
+    void loadState(std::span<const std::uint8_t> state);
+    std::vector<ParameterInfo> parameters();
+    InstanceChanges pollChanges() noexcept;
+
+    std::filesystem::path stateFile() const;
+    std::filesystem::path parameterFile() const;
+
+private:
+    void waitForLoad(std::uintmax_t logOffset, std::chrono::milliseconds timeout);
+    // Sends `word` + " " + id + args, waits for `serial` to move and returns
+    // the status; `detail` receives the bridge's FAULTED line, if any.
+    std::uint32_t runCommand(const std::string& word, const std::string& args, std::uint32_t& serial,
+                             std::uint32_t& status, std::string& detail);
+    std::string describe() const;
+    [[noreturn]] void throwFault() const;
+
+    Bridge& bridge_;
+    std::uint32_t id_;
+    std::string pluginPath_;
+    std::chrono::milliseconds commandTimeout_;
+    InstanceObjects objects_;
+    std::uint64_t nextSequence_ = 1;
+    std::uint32_t seenParamEdit_ = 0;
+    std::uint32_t seenLatency_ = 0;
+    std::uint32_t seenEditorSize_ = 0;
+};
+
+}  // namespace ostrevane

@@ -1,0 +1,13 @@
+// libostrevane: run Windows audio plug-ins through the Ostrevane bridge.
+#pragma once
+
+#include <ostrevane/blocks.hpp>
+#include <ostrevane/bridge.hpp>
+#include <ostrevane/bridge_log.hpp>
+#include <ostrevane/bridge_process.hpp>
+#include <ostrevane/channel.hpp>
+#include <ostrevane/errors.hpp>
+#include <ostrevane/instance.hpp>
+#include <ostrevane/instance_objects.hpp>
+#include <ostrevane/parameters.hpp>
+#include <ostrevane/wine.hpp>

@@ -1,0 +1,55 @@
+// Where Wine and the bridge executables are, and the Wine prefix they run in.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrevane {
+
+enum class BridgeArch { x86_64, i386 };
+
+using EnvironmentList = std::vector<std::pair<std::string, std::string>>;
+
+struct WineSetup {
+    // Debian's `wine` wrapper would pick the 32-bit loader; call wine64 directly.
+    std::filesystem::path wine64 = "/usr/lib/wine/wine64";
+    // Empty: Wine's own default (~/.wine).
+    std::filesystem::path prefix;
+    // Folder holding OstrevanePluginHost64.exe / OstrevanePluginHost32.exe.
+    std::filesystem::path bridgeDir;
+    BridgeArch arch = BridgeArch::x86_64;
+
+    // prefix from WINEPREFIX, bridgeDir from OSTREVANE_BRIDGE_DIR, else the
+    // folder of the program or library this code was linked into.
+    static WineSetup fromEnvironment();
+
+    std::filesystem::path bridgeExecutable() const;
+    // The wineserver that belongs to wine64 (the 64-bit server binary).
+    std::filesystem::path wineserver() const;
+    // WINEPREFIX (when set), WINEDEBUG=-all and the DLL overrides that keep Wine
+    // from offering to download Mono and Gecko.
+    EnvironmentList environment() const;
+};
+
+// Creates the prefix with wineboot when it does not exist yet (about 10 s);
+// does nothing when it does. Throws Error when wineboot fails.
+void ensureWinePrefix(const WineSetup& wine,
+                      std::chrono::seconds timeout = std::chrono::seconds(120));
+
+// Runs a Wine program (e.g. {"reg", "add", ...}) under wine64 in the prefix
+// and returns its exit code; empty when it did not end within `timeout`
+// (it is then killed).
+std::optional<int> runWineProgram(const WineSetup& wine, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds timeout);
+
+// A wineserver that stays up between bridge runs, so that each start of the
+// bridge does not pay for starting a server. Harmless when one already runs.
+void startPersistentWineServer(const WineSetup& wine);
+// Ends the prefix's wineserver and every Wine process of that prefix.
+void stopWineServer(const WineSetup& wine);
+
+}  // namespace ostrevane

@@ -1,0 +1,76 @@
+#include <ostrevane/bridge.hpp>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include <ostrevane/errors.hpp>
+#include <ostrevane/instance.hpp>
+
+namespace ostrevane {
+
+namespace {
+
+std::int32_t nextHostId() {
+    static std::atomic<std::int32_t> counter{0};
+    return ++counter;
+}
+
+}  // namespace
+
+std::vector<std::string> runModeArguments(const CommandChannel& channel, pid_t hostPid,
+                                          std::int32_t hostId) {
+    return {"--pipe", channel.pipeArgument(), "--host-pid", std::to_string(hostPid),
+            "--host-id", std::to_string(hostId)};
+}
+
+Bridge::Bridge(BridgeOptions options)
+    : wine_(std::move(options.wine)),
+      hostPid_(options.hostPid.value_or(::getpid())),
+      hostId_(options.hostId != 0 ? options.hostId : nextHostId()),
+      log_(tempDir_.path()) {
+    BridgeLaunch launch{wine_, runModeArguments(channel_, hostPid_, hostId_), std::move(options.environment),
+                        tempDir_.path(), options.inheritOutput};
+    process_ = std::make_unique<BridgeProcess>(launch);
+
+    const auto deadline = std::chrono::steady_clock::now() + options.attachTimeout;
+    while (!channel_.attached()) {
+        if (auto code = process_->exitCode())
+            throw Error("The bridge " + wine_.bridgeExecutable().string() + " exited with code " +
+                        std::to_string(*code) + " before attaching to its command channel; see its log in " +
+                        tempDir_.path().string() + " or run it by hand under wine64.");
+        if (std::chrono::steady_clock::now() >= deadline) {
+            process_->kill();
+            throw TimeoutError("The bridge " + wine_.bridgeExecutable().string() + " did not attach to its command channel within " +
+                               std::to_string(options.attachTimeout.count()) +
+                               " ms; check that wine64 and the Wine prefix work.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+Bridge::~Bridge() {
+    // The bridge leaves within one 48 ms poll after hostClosed; allow for a
+    // loaded machine and for instance teardown before the last resort.
+    if (!shutdown(std::chrono::seconds(5))) process_->kill();
+}
+
+std::optional<int> Bridge::shutdown(std::chrono::milliseconds timeout) {
+    channel_.setHostClosed();
+    return process_->waitExit(timeout);
+}
+
+void Bridge::send(std::string_view line) {
+    if (line.find_first_of("\r\n") != std::string_view::npos)
+        throw Error("The command \"" + std::string(line) + "\" holds a line break; send one command per line.");
+    std::string bytes(line);
+    bytes += '\n';
+    channel_.write(bytes);
+}
+
+std::unique_ptr<Instance> Bridge::load(const InstanceConfig& config) {
+    return std::make_unique<Instance>(*this, config);
+}
+
+}  // namespace ostrevane

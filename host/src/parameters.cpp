@@ -1,0 +1,59 @@
+#include <ostrevane/parameters.hpp>
+
+#include <charconv>
+#include <string>
+
+#include <ostrevane/errors.hpp>
+
+namespace ostrevane {
+
+namespace {
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto tab = line.find('\t');
+        out.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) return out;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+// from_chars: the bridge writes numbers independent of any locale, so must we read them.
+template <typename T>
+bool parseNumber(std::string_view text, T& out) {
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end;
+}
+
+}  // namespace
+
+std::vector<ParameterInfo> parseParameterList(std::string_view text) {
+    std::vector<ParameterInfo> out;
+    std::size_t lineNo = 0;
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++lineNo;
+        const auto cols = splitTabs(line);
+        ParameterInfo p;
+        bool ok = false;
+        if (cols.size() == 2) {
+            p.id = static_cast<std::uint32_t>(out.size());
+            ok = parseNumber(cols[0], p.value);
+        } else if (cols.size() == 6) {
+            ok = parseNumber(cols[0], p.value) && parseNumber(cols[2], p.id) &&
+                 parseNumber(cols[3], p.min) && parseNumber(cols[4], p.max) && parseNumber(cols[5], p.flags);
+        }
+        if (!ok)
+            throw Error("Line " + std::to_string(lineNo) + " of the parameter list (\"" + std::string(line) +
+                        "\") is malformed; the bridge and this library may be of different versions.");
+        p.name = std::string(cols[1]);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace ostrevane

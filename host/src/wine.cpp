@@ -1,0 +1,96 @@
+#include <ostrevane/wine.hpp>
+
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include <ostrevane/errors.hpp>
+
+#include "spawn.hpp"
+
+namespace ostrevane {
+
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+// The folder of the binary this library was linked into (a shared library or
+// the program itself), where an installation puts the bridge executables.
+std::filesystem::path ownFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname)
+        return std::filesystem::absolute(info.dli_fname).parent_path();
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+std::optional<int> runWineTool(const WineSetup& wine, const std::filesystem::path& program,
+                               const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+    const pid_t pid = detail::spawnProcess(program, args, wine.environment(), false);
+    auto code = detail::waitForChild(pid, timeout);
+    if (!code) {
+        ::kill(pid, SIGKILL);
+        detail::waitForChild(pid, std::chrono::seconds(5));
+    }
+    return code;
+}
+
+}  // namespace
+
+std::optional<int> runWineProgram(const WineSetup& wine, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds timeout) {
+    return runWineTool(wine, wine.wine64, arguments, timeout);
+}
+
+WineSetup WineSetup::fromEnvironment() {
+    WineSetup s;
+    s.prefix = envOr("WINEPREFIX", "");
+    s.bridgeDir = envOr("OSTREVANE_BRIDGE_DIR", "");
+    if (s.bridgeDir.empty()) s.bridgeDir = ownFolder();
+    return s;
+}
+
+std::filesystem::path WineSetup::bridgeExecutable() const {
+    return bridgeDir / (arch == BridgeArch::x86_64 ? "OstrevanePluginHost64.exe" : "OstrevanePluginHost32.exe");
+}
+
+std::filesystem::path WineSetup::wineserver() const {
+    // The Debian wrapper script forces -p0, which would defeat a persistent server.
+    const auto direct = wine64.parent_path() / "wineserver64";
+    return std::filesystem::exists(direct) ? direct : wine64.parent_path() / "wineserver";
+}
+
+EnvironmentList WineSetup::environment() const {
+    EnvironmentList env{{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    if (!prefix.empty()) env.emplace_back("WINEPREFIX", prefix.string());
+    return env;
+}
+
+void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
+    const auto root = wine.prefix.empty() ? std::filesystem::path(envOr("HOME", "/root")) / ".wine" : wine.prefix;
+    if (std::filesystem::exists(root / "system.reg")) return;
+    std::filesystem::create_directories(root);
+    auto code = runWineTool(wine, wine.wine64, {"wineboot", "--init"}, timeout);
+    // The server writes the registry files (our "done" mark) when it ends.
+    if (code && *code == 0) runWineTool(wine, wine.wineserver(), {"-w"}, timeout);
+    if (!code)
+        throw TimeoutError("Creating the Wine prefix " + root.string() + " took longer than " +
+                           std::to_string(timeout.count()) + " s; remove the folder and try again.");
+    if (*code != 0 || !std::filesystem::exists(root / "system.reg"))
+        throw Error("wineboot could not create the Wine prefix " + root.string() + " (exit " +
+                    std::to_string(*code) + "); check that wine64 works and the folder is writable.");
+}
+
+void startPersistentWineServer(const WineSetup& wine) {
+    // An already running server makes this exit non-zero, which is fine.
+    runWineTool(wine, wine.wineserver(), {"-p"}, std::chrono::seconds(30));
+}
+
+void stopWineServer(const WineSetup& wine) {
+    runWineTool(wine, wine.wineserver(), {"-k"}, std::chrono::seconds(30));
+}
+
+}  // namespace ostrevane

@@ -1,0 +1,166 @@
+// Pure logic of the VST2 host side and the instance transport, run against an
+// in-process stand-in for a plug-in's AEffect.
+#include <doctest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transport/audio_thread.hpp"
+#include "transport/plugin_kind.hpp"
+#include "vst2/host_callback.hpp"
+#include "vst2/vst2_state.hpp"
+
+using namespace ostrevane;
+
+namespace {
+
+// A plug-in with a few parameters that records what the host sets.
+struct FakeEffect {
+    vst2::AEffect effect{};
+    std::vector<float> values;
+    std::vector<std::string> names;
+    int setCalls = 0;
+
+    static FakeEffect& of(vst2::AEffect* e) { return *static_cast<FakeEffect*>(e->object); }
+
+    explicit FakeEffect(std::vector<std::string> parameterNames)
+        : values(parameterNames.size(), 0.25f), names(std::move(parameterNames)) {
+        effect.magic = vst2::kEffectMagic;
+        effect.numParams = static_cast<std::int32_t>(names.size());
+        effect.object = this;
+        effect.dispatcher = [](vst2::AEffect* e, std::int32_t opcode, std::int32_t index, std::intptr_t,
+                               void* ptr, float) -> std::intptr_t {
+            if (opcode == vst2::effGetParamName) std::strcpy(static_cast<char*>(ptr), of(e).names[index].c_str());
+            return 0;
+        };
+        effect.getParameter = [](vst2::AEffect* e, std::int32_t index) { return of(e).values[index]; };
+        effect.setParameter = [](vst2::AEffect* e, std::int32_t index, float value) {
+            of(e).values[index] = value;
+            ++of(e).setCalls;
+        };
+    }
+};
+
+std::vector<std::uint8_t> parameterList(std::uint32_t announced, std::vector<float> values) {
+    std::vector<std::uint8_t> bytes = {'O', 'P', 'F', '0', 0, 0, 0, 0};
+    std::memcpy(bytes.data() + 4, &announced, 4);
+    for (float v : values) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + 4);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_CASE("plug-in kind follows the extension, ignoring case and trailing separators") {
+    struct Case {
+        const wchar_t* path;
+        PluginKind kind;
+    };
+    const Case cases[] = {
+        {L"C:\\plugins\\Synth.vst3\\", PluginKind::vst3}, {L"C:\\plugins\\Synth.VST3", PluginKind::vst3},
+        {L"Z:\\home\\u\\x.clap", PluginKind::clap},        {L"Z:\\home\\u\\x.Clap//", PluginKind::clap},
+        {L"C:\\plugins\\Gain.dll", PluginKind::vst2},      {L"vst3", PluginKind::vst2},
+        {L"", PluginKind::vst2},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::wstring(c.path).size());
+        CHECK(pluginKindOf(c.path) == c.kind);
+    }
+}
+
+TEST_CASE("resynchronisation picks the smallest pending block in its own slot") {
+    auto shared = std::make_unique<protocol::SharedBlock>();
+    std::memset(shared.get(), 0, sizeof(protocol::SharedBlock));
+    auto put = [&](std::uint64_t sequence) { shared->slots[sequence % protocol::kSlotCount].sequence = sequence; };
+
+    CHECK(smallestPendingSequence(*shared, 5) == 0);
+    put(9);
+    put(8);
+    CHECK(smallestPendingSequence(*shared, 5) == 8);
+
+    put(4);  // stale: below expected
+    CHECK(smallestPendingSequence(*shared, 5) == 8);
+
+    shared->slots[8].completed = 8;
+    CHECK(smallestPendingSequence(*shared, 5) == 9);
+
+    // A block in a slot that is not its own is a host error and never counts.
+    shared->slots[3].sequence = 6;
+    CHECK(smallestPendingSequence(*shared, 5) == 9);
+}
+
+TEST_CASE("time info derives musical position from the sample position") {
+    HostedPlugin plugin;
+    plugin.sampleRate = 48000;
+    plugin.tempo = 0.0;
+    plugin.ppqPosition = -1.0;
+    plugin.samplePosition = 96000.0;
+    plugin.timeSigNumerator = 3;
+    plugin.timeSigDenominator = 4;
+
+    fillTimeInfo(plugin);
+    CHECK(plugin.timeInfo.tempo == 120.0);
+    CHECK(plugin.timeInfo.ppqPos == 4.0);
+    CHECK(plugin.timeInfo.barStartPos == 3.0);
+    CHECK(plugin.timeInfo.flags == 0x2E00);
+
+    plugin.playing = true;
+    fillTimeInfo(plugin);
+    CHECK(plugin.timeInfo.flags == 0x2E03);
+    fillTimeInfo(plugin);
+    CHECK(plugin.timeInfo.flags == 0x2E02);
+
+    SUBCASE("a given ppq position and bar start are passed on unchanged") {
+        plugin.ppqPosition = 7.5;
+        plugin.barStartPosition = 6.0;
+        plugin.tempo = 90.0;
+        fillTimeInfo(plugin);
+        CHECK(plugin.timeInfo.ppqPos == 7.5);
+        CHECK(plugin.timeInfo.barStartPos == 6.0);
+        CHECK(plugin.timeInfo.tempo == 90.0);
+    }
+}
+
+TEST_CASE("parameter-list states restore what fits and refuse what the file lacks") {
+    FakeEffect fake({"A", "B", "C"});
+    HostedPlugin plugin;
+    plugin.effect = &fake.effect;
+
+    std::vector<std::uint8_t> saved;
+    REQUIRE(vst2SaveState(plugin, saved));
+    CHECK(saved == parameterList(3, {0.25f, 0.25f, 0.25f}));
+
+    SUBCASE("more values than parameters: only the plug-in's parameters are set") {
+        const auto state = parameterList(4, {0.1f, 0.2f, 0.3f, 0.4f});
+        CHECK(vst2LoadState(plugin, state.data(), state.size()));
+        CHECK(fake.values == std::vector<float>{0.1f, 0.2f, 0.3f});
+    }
+    SUBCASE("more values announced than the file holds: nothing is set") {
+        const auto state = parameterList(3, {0.9f, 0.9f});
+        CHECK_FALSE(vst2LoadState(plugin, state.data(), state.size()));
+        CHECK(fake.setCalls == 0);
+    }
+    SUBCASE("a count so large that 8 + 4n overflows is refused") {
+        const auto state = parameterList(0xFFFFFFFFu, {0.9f});
+        CHECK_FALSE(vst2LoadState(plugin, state.data(), state.size()));
+        CHECK(fake.setCalls == 0);
+    }
+    SUBCASE("data that is no parameter list is refused by a plug-in without chunks") {
+        const std::uint8_t junk[] = {'O', 'P', 'F'};
+        CHECK_FALSE(vst2LoadState(plugin, junk, sizeof junk));
+    }
+}
+
+TEST_CASE("parameter lines carry a C-locale value and a name without tabs") {
+    FakeEffect fake({"Cut\toff", "Res\r\nonance"});
+    fake.values = {0.5f, 1.0f};
+    HostedPlugin plugin;
+    plugin.effect = &fake.effect;
+    std::vector<char> text;
+    REQUIRE(vst2ParameterInfo(plugin, text));
+    CHECK(std::string(text.begin(), text.end()) == "0.500000\tCut off\n1.000000\tRes  onance\n");
+}

@@ -1,0 +1,20 @@
+#include "support.hpp"
+
+namespace e2e {
+
+ostrevane::WineSetup wine() {
+    ostrevane::WineSetup w;
+    w.prefix = OSTREVANE_TEST_WINEPREFIX;
+    w.bridgeDir = OSTREVANE_TEST_WIN64_BIN;
+    return w;
+}
+
+ostrevane::BridgeOptions bridgeOptions() {
+    ostrevane::BridgeOptions o;
+    o.wine = wine();
+    return o;
+}
+
+std::filesystem::path pluginDir() { return OSTREVANE_TEST_WIN64_BIN; }
+
+}  // namespace e2e

@@ -1,0 +1,26 @@
+// What every end-to-end test needs: the Wine set-up of this build tree, the
+// fixture plug-ins' folder, and a few waiting helpers.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <ostrevane/ostrevane.hpp>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// wine64, the build's Wine prefix and the x86_64 bridge folder.
+ostrevane::WineSetup wine();
+// Bridge options with wine() filled in.
+ostrevane::BridgeOptions bridgeOptions();
+// Where the Windows sub-build puts the fixture plug-ins.
+std::filesystem::path pluginDir();
+
+// Generous limits: the machine is shared, and Wine start-up varies a lot.
+inline constexpr auto kLogWait = 10s;
+inline constexpr auto kExitWait = 10s;
+
+}  // namespace e2e
