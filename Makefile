@@ -1,6 +1,7 @@
 # The two commands of the README: `make demo` and `make test`.
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 
 .PHONY: all setup build test demo bench install clean
 
@@ -18,6 +19,9 @@ test: build
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
