@@ -12,6 +12,17 @@ namespace ostrevane {
 
 namespace {
 
+// The bridge's last words, for errors raised while its temporary directory
+// (and so its log) is about to go away.
+std::string logTail(const BridgeLog& log) {
+    const auto messages = log.messages();
+    if (messages.empty()) return "it wrote no log";
+    std::string tail = "its log ends with";
+    const std::size_t first = messages.size() > 3 ? messages.size() - 3 : 0;
+    for (std::size_t i = first; i < messages.size(); ++i) tail += " \"" + messages[i] + "\"";
+    return tail;
+}
+
 std::int32_t nextHostId() {
     static std::atomic<std::int32_t> counter{0};
     return ++counter;
@@ -38,13 +49,13 @@ Bridge::Bridge(BridgeOptions options)
     while (!channel_.attached()) {
         if (auto code = process_->exitCode())
             throw Error("The bridge " + wine_.bridgeExecutable().string() + " exited with code " +
-                        std::to_string(*code) + " before attaching to its command channel; see its log in " +
-                        tempDir_.path().string() + " or run it by hand under wine64.");
+                        std::to_string(*code) + " before attaching to its command channel (" + logTail(log_) +
+                        "); run it by hand under wine64 to see why.");
         if (std::chrono::steady_clock::now() >= deadline) {
             process_->kill();
             throw TimeoutError("The bridge " + wine_.bridgeExecutable().string() + " did not attach to its command channel within " +
                                std::to_string(options.attachTimeout.count()) +
-                               " ms; check that wine64 and the Wine prefix work.");
+                               " ms (" + logTail(log_) + "); check that wine64 and the Wine prefix work.");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <thread>
 
 #include <ostrevane/bridge.hpp>
@@ -43,11 +42,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void removeIfPresent(const std::filesystem::path& path) noexcept {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 // The first message in `messages` that starts with `start`.
@@ -102,7 +96,9 @@ void Instance::waitForLoad(std::uintmax_t logOffset, std::chrono::milliseconds t
     auto nextLogCheck = Clock::now();
     for (;;) {
         const std::uint32_t state = acquire(h.state);
-        if (state == protocol::kStateReady) return;
+        // Ready is published just after the audio thread is started; its
+        // identity (bridgePid, audioTid, realtimeState) follows when it runs.
+        if (state == protocol::kStateReady && acquire(h.realtimeState) != 0) return;
         if (state == protocol::kStateFailed) {
             // The bridge logs the outcome before it stores state 2.
             const auto messages = bridge_.log().messagesFrom(logOffset);
@@ -128,7 +124,8 @@ void Instance::waitForLoad(std::uintmax_t logOffset, std::chrono::milliseconds t
                             describe() + "; see its log in " + bridge_.tempDir().string() + ".");
         }
         if (now >= deadline)
-            throw TimeoutError("The bridge gave no answer to loading " + describe() + " within " +
+            throw TimeoutError((state == protocol::kStateReady ? "The audio thread of " + describe() + " did not start within "
+                                                               : "The bridge gave no answer to loading " + describe() + " within ") +
                                std::to_string(timeout.count()) + " ms; the plug-in may hang in its start-up.");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -191,8 +188,20 @@ void Instance::publish(std::uint64_t sequence, SubmitOptions options) noexcept {
 
 std::uint64_t Instance::submit(const BlockInput& input, SubmitOptions options, std::chrono::milliseconds timeout) {
     const std::uint64_t n = nextSequence_;
-    if (n > protocol::kSlotCount) wait(n - protocol::kSlotCount, timeout);  // its slot is ours to reuse
-    fillSlot(slotFor(n), input);
+    // The slot may be reused once the block it holds is done, or when that
+    // block is older than n - 24 (abandoned by a raw publish; the bridge skips it).
+    auto& slot = slotFor(n);
+    detail::Backoff backoff;
+    for (;;) {
+        const std::uint64_t held = acquire(slot.sequence);
+        if (held + protocol::kSlotCount < n || acquire(slot.completed) >= held) break;
+        if (faulted()) throwFault();
+        if (backoff.pause() >= timeout)
+            throw TimeoutError("Block " + std::to_string(held) + " of " + describe() + " was not done within " +
+                               std::to_string(timeout.count()) + " ms, so block " + std::to_string(n) +
+                               " cannot take its slot; the bridge is overloaded, hung or gone.");
+    }
+    fillSlot(slot, input);
     publish(n, options);
     return n;
 }
@@ -301,9 +310,9 @@ std::vector<std::uint8_t> Instance::saveState() {
     if (!std::filesystem::exists(file))
         throw Error("The bridge reported the state of " + describe() + " saved, but " + file.string() +
                     " is missing; check the bridge's temporary directory.");
-    auto bytes = readFile(file);
-    removeIfPresent(file);  // the host owns the clean-up of the bridge's files
-    return bytes;
+    // The file stays: the next SAVESTATE replaces it, and it goes with the
+    // bridge's temporary directory.
+    return readFile(file);
 }
 
 void Instance::loadState(std::span<const std::uint8_t> state) {
@@ -317,15 +326,7 @@ void Instance::loadState(std::span<const std::uint8_t> state) {
     }
     std::string detail;
     auto& h = header();
-    std::uint32_t result = 1;
-    try {
-        result = runCommand("LOADSTATE", "", h.controlSerial, h.controlStatus, detail);
-    } catch (...) {
-        removeIfPresent(file);
-        throw;
-    }
-    removeIfPresent(file);
-    if (result == 0) return;
+    if (runCommand("LOADSTATE", "", h.controlSerial, h.controlStatus, detail) == 0) return;
     if (faulted())
         throw PluginFault("The plug-in of " + describe() + " crashed while restoring its state" + detail +
                               "; it processes no more blocks, so reload it.",
@@ -342,7 +343,6 @@ std::vector<ParameterInfo> Instance::parameters() {
         throw Error("Listing the parameters of " + describe() + " failed" + detail +
                     "; the plug-in may not be loaded.");
     const auto bytes = readFile(file);
-    removeIfPresent(file);
     return parseParameterList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

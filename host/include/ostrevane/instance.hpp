@@ -4,8 +4,9 @@
 // Threads: the constructor, the destructor, the commands (setSampleRate,
 // saveState, loadState, parameters) and pollChanges belong to the DAW's
 // command thread. submit, wait, process, output, queueParameter and the raw
-// slot access belong to one audio thread; they allocate nothing and take no
-// lock. The header facts may be read from any thread.
+// slot access belong to one audio thread; they take no lock and allocate
+// nothing (except to report a failure). The header facts may be read from any
+// thread.
 #pragma once
 
 #include <chrono>
@@ -54,7 +55,8 @@ struct InstanceChanges {
 
 class Instance {
 public:
-    // Creates the shared objects, sends LOAD and waits for the outcome.
+    // Creates the shared objects, sends LOAD and waits for the outcome and for
+    // the instance's audio thread to be up (so the facts below are complete).
     // Throws Error with the bridge's reason when the load fails, TimeoutError
     // when the bridge gives no answer.
     Instance(Bridge& bridge, const InstanceConfig& config);

@@ -1,0 +1,35 @@
+// Finding Wine and the bridge: what a DAW gets when something is missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <ostrevane/bridge_process.hpp>
+#include <ostrevane/errors.hpp>
+
+using namespace ostrevane;
+
+TEST(BridgeSetup, MissingBridgeExecutableIsNamedWithTheRemedy) {
+    BridgeLaunch launch;
+    launch.wine.bridgeDir = "/nonexistent/bridge-folder";
+    try {
+        BridgeProcess process(launch);
+        FAIL() << "started without a bridge";
+    } catch (const Error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("/nonexistent/bridge-folder/OstrevanePluginHost64.exe"), std::string::npos) << what;
+        EXPECT_NE(what.find("OSTREVANE_BRIDGE_DIR"), std::string::npos) << what;
+    }
+}
+
+TEST(BridgeSetup, EnvironmentChoosesPrefixAndBridgeFolder) {
+    ::setenv("WINEPREFIX", "/somewhere/prefix", 1);
+    ::setenv("OSTREVANE_BRIDGE_DIR", "/somewhere/bin", 1);
+    const auto wine = WineSetup::fromEnvironment();
+    ::unsetenv("WINEPREFIX");
+    ::unsetenv("OSTREVANE_BRIDGE_DIR");
+    EXPECT_EQ(wine.prefix, "/somewhere/prefix");
+    EXPECT_EQ(wine.bridgeExecutable(), "/somewhere/bin/OstrevanePluginHost64.exe");
+    EXPECT_EQ(wine.wine64, "/usr/lib/wine/wine64");
+    // Without the variable, the bridge is looked for beside this program.
+    EXPECT_FALSE(WineSetup::fromEnvironment().bridgeDir.empty());
+}
