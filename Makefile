@@ -23,5 +23,10 @@ demo: build
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Builds and runs the benchmarks: a table on stdout, the figures in JSON.
+bench: build
+	@cmake --build $(BUILD) --target ostrevane_bench -j$(JOBS)
+	@$(BUILD)/bench/ostrevane_bench --json $(BUILD)/bench/results.json
+
 clean:
 	rm -rf $(BUILD)

@@ -132,7 +132,6 @@ void runAudioThread(InstanceRuntime& runtime) {
 
     raisePriority();
     publishIdentity(header);
-    prepareAudioThreadBuffers();
     std::uint64_t expected = 1;
     std::uint64_t resyncCount = 0;
     ULONGLONG lastYield = 0;

@@ -76,6 +76,12 @@ struct HostedPlugin {
     Vst2EventList eventList{};
     std::int32_t traceCount = 0;
     vst2::VstMidiEvent midiEvents[kVst2EventCapacity]{};
+    // Audio thread only: fed to plug-in inputs without a host channel, and
+    // receiving outputs without one. Per instance rather than thread_local
+    // (an instance has one audio thread): mingw's thread_local goes through
+    // emutls, a locked lookup on every access, which showed in the round trip.
+    float silence[protocol::kMaxFrames]{};
+    float discard[protocol::kMaxFrames]{};
 
     std::unique_ptr<ForeignPlugin> foreign;
 };

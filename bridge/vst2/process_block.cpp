@@ -20,10 +20,6 @@ using protocol::kMaxFrames;
 constexpr int kPluginChannels = 128;
 constexpr std::int32_t kMidiEventByteSize = 24;
 
-// Fed to plug-in inputs without a host channel / receives outputs without one.
-thread_local float tSilence[kMaxFrames];
-thread_local float tDiscard[kMaxFrames];
-
 // A host error may announce more than a channel holds; never go past it.
 std::uint32_t clampedFrames(const BlockSlot* slot) {
     return std::min<std::uint32_t>(slot->frames, kMaxFrames);
@@ -141,12 +137,12 @@ void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
     }
     applyHostParameters(plugin, header);
 
-    if (frames > 0) std::memset(tSilence, 0, frames * sizeof(float));
+    if (frames > 0) std::memset(plugin.silence, 0, frames * sizeof(float));
     float* inputs[kPluginChannels];
     float* outputs[kPluginChannels];
     for (int c = 0; c < kPluginChannels; ++c) {
-        inputs[c] = c < static_cast<int>(protocol::kInputChannels) ? slot->inputs[c] : tSilence;
-        outputs[c] = c < static_cast<int>(protocol::kOutputChannels) ? slot->outputs[c] : tDiscard;
+        inputs[c] = c < static_cast<int>(protocol::kInputChannels) ? slot->inputs[c] : plugin.silence;
+        outputs[c] = c < static_cast<int>(protocol::kOutputChannels) ? slot->outputs[c] : plugin.discard;
     }
     zeroOutputs(slot, frames);
 
@@ -163,11 +159,6 @@ void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
 }
 
 }  // namespace
-
-void prepareAudioThreadBuffers() noexcept {
-    std::memset(tSilence, 0, sizeof tSilence);
-    std::memset(tDiscard, 0, sizeof tDiscard);
-}
 
 bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot,
                   std::uint32_t& exceptionCode) noexcept {

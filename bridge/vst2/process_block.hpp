@@ -10,10 +10,6 @@
 
 namespace ostrevane {
 
-// Touches the thread's silence and discard buffers once, so that their
-// thread-local storage is allocated before the first block, not during it.
-void prepareAudioThreadBuffers() noexcept;
-
 // True when the block has been handled (processed, or silenced while the
 // command thread holds the pause). False when the plug-in crashed: the fault
 // has been logged and exceptionCode holds its code.

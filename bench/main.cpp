@@ -1,0 +1,151 @@
+// ostrevane_bench: how close the bridge comes to the limit of its own
+// protocol. Run by `make bench`; prints a table and writes the figures as JSON.
+//
+//   ostrevane_bench [--json FILE] [--blocks N] [--no-realtime]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ostrevane/ostrevane.hpp>
+
+#include "gain_kernel.hpp"
+#include "measurements.hpp"
+#include "peers.hpp"
+#include "report.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kBlockSizes[] = {32, 64, 128, 256, 512, 1024, 2048};
+constexpr std::size_t kScalingCounts[] = {1, 8, 32, 64};
+constexpr auto kScalingDuration = 3s;
+constexpr auto kIdleDuration = 10s;
+constexpr auto kIdleSettle = 1s;
+constexpr int kStartRuns = 5;
+
+struct Options {
+    std::string jsonPath;
+    std::size_t blocks = 20000;
+    bool realtime = true;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
+            o.jsonPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) {
+            o.blocks = std::stoul(argv[++i]);
+        } else if (std::strcmp(argv[i], "--no-realtime") == 0) {
+            o.realtime = false;
+        } else {
+            throw std::invalid_argument(std::string("unknown option ") + argv[i] +
+                                        "; usage: ostrevane_bench [--json FILE] [--blocks N] [--no-realtime]");
+        }
+    }
+    return o;
+}
+
+void progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
+
+// One instance of each peer, measured size by size in turn, so that a noisy
+// moment of the machine hits both sides alike.
+void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, bench::Results& results) {
+    ostrevane::Bridge bridge(bench::peerOptions(bench::PeerKind::bridge, paths));
+    ostrevane::Bridge native(bench::peerOptions(bench::PeerKind::native, paths));
+    auto viaBridge = bench::loadGain(bridge, paths, 1);
+    // Both peers name their objects after our pid: the ids must differ.
+    auto viaNative = bench::loadGain(native, paths, 2);
+    results.bridgeRealtime = viaBridge->realtime();
+    results.nativeRealtime = viaNative->realtime();
+    for (const std::uint32_t frames : kBlockSizes) {
+        progress("round trips, " + std::to_string(frames) + " frames");
+        bench::RoundTripRow row;
+        row.frames = frames;
+        row.bridge = bench::measureRoundTrips(*viaBridge, frames, results.warmupBlocks, options.blocks, options.realtime);
+        row.native = bench::measureRoundTrips(*viaNative, frames, results.warmupBlocks, options.blocks, options.realtime);
+        row.gainMicros = bench::gainMicrosecondsPerBlock(frames);
+        results.roundTrips.push_back(row);
+    }
+}
+
+// Grows one peer's instance count through kScalingCounts, measuring at each.
+std::vector<bench::ScalingFigures> measureScaling(bench::PeerKind kind, ostrevane::Bridge& peer, const bench::BenchPaths& paths,
+                                                  std::vector<std::unique_ptr<ostrevane::Instance>>& instances,
+                                                  const Options& options) {
+    std::vector<bench::ScalingFigures> figures;
+    for (const std::size_t count : kScalingCounts) {
+        while (instances.size() < count)
+            instances.push_back(bench::loadGain(peer, paths, static_cast<std::uint32_t>(instances.size() + 1), 128));
+        progress(std::string("scaling, ") + bench::peerName(kind) + ", " + std::to_string(count) + " instances");
+        const pid_t pid = bench::servingPid(peer, *instances.front());
+        figures.push_back(bench::measureScaling(instances, pid, kScalingDuration, options.realtime));
+    }
+    return figures;
+}
+
+// A peer's scaling figures, then its idle cost with all instances loaded.
+std::vector<bench::ScalingFigures> measureScalingAndIdle(bench::PeerKind kind, const bench::BenchPaths& paths,
+                                                         std::optional<pid_t> wineServerPid, const Options& options,
+                                                         bench::IdleFigures& idle) {
+    ostrevane::Bridge peer(bench::peerOptions(kind, paths));
+    std::vector<std::unique_ptr<ostrevane::Instance>> instances;
+    auto figures = measureScaling(kind, peer, paths, instances, options);
+    progress(std::string("idle, ") + bench::peerName(kind) + ", " + std::to_string(instances.size()) + " instances");
+    std::this_thread::sleep_for(kIdleSettle);
+    idle = bench::measureIdle(bench::servingPid(peer, *instances.front()), wineServerPid, kIdleDuration);
+    return figures;
+}
+
+void measureScalingAndIdle(const bench::BenchPaths& paths, const bench::WineEnvironment& wine, const Options& options,
+                           bench::Results& results) {
+    const auto native =
+        measureScalingAndIdle(bench::PeerKind::native, paths, std::nullopt, options, results.nativeIdle);
+    const auto viaBridge =
+        measureScalingAndIdle(bench::PeerKind::bridge, paths, wine.serverPid(), options, results.idle);
+    for (std::size_t i = 0; i < viaBridge.size(); ++i) results.scaling.push_back({viaBridge[i], native[i]});
+    results.idleInstances = kScalingCounts[std::size(kScalingCounts) - 1];
+    results.idleSeconds = std::chrono::duration<double>(kIdleDuration).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options options = parseOptions(argc, argv);
+        const bench::BenchPaths paths{OSTREVANE_BENCH_WIN64_BIN, OSTREVANE_BENCH_WINEPREFIX, OSTREVANE_BENCH_PEER};
+        progress("Wine prefix " + paths.winePrefix.string());
+        bench::WineEnvironment wine(paths.wine());
+
+        bench::Results results;
+        results.blocksPerSize = options.blocks;
+        results.warmupBlocks = std::max<std::size_t>(options.blocks / 10, 200);
+        results.hostRealtime = options.realtime && bench::hostRealtimeAvailable();
+
+        progress("start and load");
+        results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
+        results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
+        measureRoundTrips(paths, options, results);
+        measureScalingAndIdle(paths, wine, options, results);
+
+        bench::printTable(results, std::cout);
+        if (!options.jsonPath.empty()) {
+            std::ofstream(options.jsonPath) << bench::toJson(results).dump(2) << "\n";
+            progress("figures written to " + options.jsonPath);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+}

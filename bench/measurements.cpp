@@ -1,0 +1,175 @@
+#include "measurements.hpp"
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <ostrevane/blocks.hpp>
+
+#include "process_cpu.hpp"
+
+namespace bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::duration<double, std::micro>;
+using Millis = std::chrono::duration<double, std::milli>;
+
+constexpr int kHostPriority = 60;  // below the bridge's audio threads (70)
+constexpr std::uint32_t kScalingFrames = 128;
+
+// SCHED_FIFO for the calling thread while it lives; the reset-on-fork flag
+// keeps children (a bridge started meanwhile) out of it.
+class RealtimeScope {
+public:
+    explicit RealtimeScope(bool enable) {
+        if (!enable) return;
+        const sched_param param{kHostPriority};
+        active_ = ::syscall(SYS_sched_setscheduler, 0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+    }
+    ~RealtimeScope() {
+        if (!active_) return;
+        const sched_param param{0};
+        ::syscall(SYS_sched_setscheduler, 0, SCHED_OTHER, &param);
+    }
+    RealtimeScope(const RealtimeScope&) = delete;
+    RealtimeScope& operator=(const RealtimeScope&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+// Stereo input of a recognisable ramp, and room for the stereo output.
+struct StereoBuffers {
+    explicit StereoBuffers(std::uint32_t frames) : in(2 * frames), out(2 * frames) {
+        for (std::uint32_t i = 0; i < 2 * frames; ++i) in[i] = static_cast<float>(i % 1000) / 1000.0f - 0.5f;
+        inputs = {in.data(), in.data() + frames};
+        outputs = {out.data(), out.data() + frames};
+    }
+    ostrevane::BlockInput block(std::uint32_t frames) const {
+        ostrevane::BlockInput input;
+        input.frames = frames;
+        input.inputs = inputs;
+        return input;
+    }
+
+    std::vector<float> in, out;
+    std::array<const float*, 2> inputs{};
+    std::array<float*, 2> outputs{};
+};
+
+// The gain at its default passes the input through exactly, and so does the
+// native peer: anything else means the block was not really processed.
+void checkPassThrough(const StereoBuffers& buffers, std::uint32_t frames) {
+    if (buffers.out != buffers.in)
+        throw std::runtime_error("the output of a " + std::to_string(frames) + "-frame block differs from its input");
+}
+
+}  // namespace
+
+bool hostRealtimeAvailable() {
+    const sched_param param{kHostPriority};
+    if (::syscall(SYS_sched_setscheduler, 0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) != 0) return false;
+    const sched_param normal{0};
+    ::syscall(SYS_sched_setscheduler, 0, SCHED_OTHER, &normal);
+    return true;
+}
+
+Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
+                          std::size_t blocks, bool realtime) {
+    StereoBuffers buffers(frames);
+    const auto input = buffers.block(frames);
+    std::vector<double> samples;
+    samples.reserve(blocks);
+    {
+        RealtimeScope scope(realtime);
+        for (std::size_t i = 0; i < warmup; ++i) instance.process(input, buffers.outputs);
+        for (std::size_t i = 0; i < blocks; ++i) {
+            const auto start = Clock::now();
+            instance.process(input, buffers.outputs);
+            samples.push_back(Micros(Clock::now() - start).count());
+        }
+    }
+    checkPassThrough(buffers, frames);
+    return summarize(samples);
+}
+
+ScalingFigures measureScaling(std::vector<std::unique_ptr<ostrevane::Instance>>& instances, pid_t peerPid,
+                              std::chrono::milliseconds duration, bool realtime) {
+    StereoBuffers buffers(kScalingFrames);
+    const auto input = buffers.block(kScalingFrames);
+    std::vector<std::uint64_t> sequences(instances.size());
+    auto round = [&] {
+        for (std::size_t i = 0; i < instances.size(); ++i) sequences[i] = instances[i]->submit(input);
+        for (std::size_t i = 0; i < instances.size(); ++i) instances[i]->wait(sequences[i]);
+    };
+
+    RealtimeScope scope(realtime);
+    const auto warmupEnd = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < warmupEnd) round();
+
+    const auto peerBefore = processCpuSeconds(peerPid).value_or(0);
+    const auto hostBefore = processCpuSeconds(::getpid()).value_or(0);
+    const auto start = Clock::now();
+    std::size_t rounds = 0;
+    while (Clock::now() - start < duration) {
+        round();
+        ++rounds;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double peerCpu = processCpuSeconds(peerPid).value_or(0) - peerBefore;
+    const double hostCpu = processCpuSeconds(::getpid()).value_or(0) - hostBefore;
+    const double blocks = static_cast<double>(rounds * instances.size());
+    return {instances.size(), blocks / seconds, peerCpu * 1e6 / blocks, hostCpu * 1e6 / blocks};
+}
+
+IdleFigures measureIdle(pid_t peerPid, std::optional<pid_t> wineServerPid, std::chrono::milliseconds duration) {
+    const auto peerBefore = processCpuSeconds(peerPid);
+    const auto serverBefore = wineServerPid ? processCpuSeconds(*wineServerPid) : std::nullopt;
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(duration);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto peerAfter = processCpuSeconds(peerPid);
+    const auto serverAfter = wineServerPid ? processCpuSeconds(*wineServerPid) : std::nullopt;
+    if (!peerBefore || !peerAfter) throw std::runtime_error("cannot read /proc/" + std::to_string(peerPid) + "/stat");
+    IdleFigures figures{100.0 * (*peerAfter - *peerBefore) / seconds, std::nullopt};
+    if (serverBefore && serverAfter) figures.wineServerPercent = 100.0 * (*serverAfter - *serverBefore) / seconds;
+    return figures;
+}
+
+StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int runs) {
+    StartFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        ostrevane::Bridge bridge(peerOptions(kind, paths));
+        const auto attached = Clock::now();
+        auto instance = loadGain(bridge, paths, 1);
+        const auto loaded = Clock::now();
+        figures.attachMs.push_back(Millis(attached - start).count());
+        figures.loadMs.push_back(Millis(loaded - attached).count());
+    }
+    return figures;
+}
+
+pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& instance) {
+    const std::int32_t published = instance.bridgePid();
+    return published > 0 ? published : bridge.pid();
+}
+
+std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
+                                              std::uint32_t maxBlock) {
+    ostrevane::InstanceConfig config;
+    config.id = id;
+    config.pluginPath = paths.gainPlugin().string();
+    config.maxBlock = maxBlock;
+    return bridge.load(config);
+}
+
+}  // namespace bench

@@ -1,0 +1,67 @@
+// The benchmark's measurements. Each takes peers that are already running
+// (see peers.hpp) and returns plain figures.
+//
+// Thread: the caller's; round trips and scaling raise the calling thread to
+// SCHED_FIFO for their duration when `realtime` is set, as a DAW's audio
+// thread would be.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <ostrevane/bridge.hpp>
+#include <ostrevane/instance.hpp>
+
+#include "latency_stats.hpp"
+#include "peers.hpp"
+
+namespace bench {
+
+// Whether the calling thread may switch to SCHED_FIFO (tried and undone).
+bool hostRealtimeAvailable();
+
+// Round trip of one stereo block through Instance::process, in microseconds.
+// Throws when the output is not what the gain at its default gives back.
+Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
+                          std::size_t blocks, bool realtime);
+
+struct ScalingFigures {
+    std::size_t instances = 0;
+    double blocksPerSecond = 0;
+    double peerCpuMicrosPerBlock = 0;  // the peer process (bridge or native stand-in)
+    double hostCpuMicrosPerBlock = 0;  // this process, which drives the blocks
+};
+
+// Rounds of one 128-frame block to each instance, submitted together and then
+// awaited, for `duration` after a short warm-up.
+ScalingFigures measureScaling(std::vector<std::unique_ptr<ostrevane::Instance>>& instances, pid_t peerPid,
+                              std::chrono::milliseconds duration, bool realtime);
+
+struct IdleFigures {
+    double peerPercent = 0;                   // of one core
+    std::optional<double> wineServerPercent;  // when the server is ours
+};
+
+IdleFigures measureIdle(pid_t peerPid, std::optional<pid_t> wineServerPid, std::chrono::milliseconds duration);
+
+struct StartFigures {
+    std::vector<double> attachMs;  // start of the peer to `attached`
+    std::vector<double> loadMs;    // LOAD to `state` 1
+};
+
+// Starts a peer `runs` times and loads the gain into each.
+StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int runs);
+
+// The Linux pid of the process that serves `instance`'s blocks: the one the
+// bridge publishes, else the child the library started.
+pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& instance);
+
+std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
+                                              std::uint32_t maxBlock = 2048);
+
+}  // namespace bench

@@ -1,0 +1,252 @@
+// A native Linux stand-in for the bridge, for the benchmark's lower bound.
+//
+// It speaks the same protocol as the bridge on the same /dev/shm objects: it
+// attaches to the command channel, answers LOAD by opening the instance's
+// shared block and request word, publishes two inputs, two outputs and state 1,
+// and serves blocks on one thread per instance with the bridge's wake-up rule
+// (compare-and-swap of the request word from 1 to 0, else a shared futex wait
+// of at most 10 ms). Serving a block is a plain copy of the two input channels
+// to the two output channels. What the bridge costs beyond this is Wine, the
+// bridge's own work per block and the plug-in call.
+//
+// The benchmark starts it in the bridge's place, so the host side is the same
+// library code: the library runs `<wine64> <bridge.exe> --pipe ... --host-pid
+// ...`, and the benchmark names this program as wine64. The first argument
+// (the bridge executable) is therefore ignored.
+//
+// Threads: the main thread reads commands and watches the host; each instance
+// has its own serving thread.
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <ostrevane/protocol/block.hpp>
+#include <ostrevane/protocol/channel.hpp>
+#include <ostrevane/protocol/names.hpp>
+
+namespace {
+
+using namespace ostrevane::protocol;
+
+constexpr int kRealtimePriority = 70;  // as the bridge's audio threads
+constexpr long kWaitWindowNs = 10'000'000;
+constexpr auto kCommandPoll = std::chrono::milliseconds(2);
+
+template <typename T>
+std::atomic_ref<T> shared(T& field) {
+    return std::atomic_ref<T>(field);
+}
+
+// A read-write mapping of an existing /dev/shm file.
+class Mapping {
+public:
+    Mapping(const std::string& name, std::size_t bytes) : bytes_(bytes) {
+        const int fd = ::open(("/dev/shm/" + name).c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return;
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (p != MAP_FAILED) data_ = p;
+    }
+    ~Mapping() {
+        if (data_) ::munmap(data_, bytes_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    explicit operator bool() const { return data_ != nullptr; }
+    template <typename T>
+    T* as() const {
+        return static_cast<T*>(data_);
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t bytes_;
+};
+
+long futexWait(std::uint32_t* word, std::uint32_t value, long timeoutNs) {
+    const timespec ts{timeoutNs / 1'000'000'000, timeoutNs % 1'000'000'000};
+    return ::syscall(SYS_futex, word, FUTEX_WAIT, value, &ts, nullptr, 0);  // shared, not _PRIVATE
+}
+
+void futexWake(std::uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+
+bool takeRequest(std::uint32_t& word) {
+    std::uint32_t one = 1;
+    return shared(word).compare_exchange_strong(one, 0);
+}
+
+void waitForRequest(std::uint32_t& word) {
+    if (takeRequest(word)) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kWaitWindowNs);
+    for (;;) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   deadline - std::chrono::steady_clock::now()).count();
+        if (remaining <= 0) return;
+        futexWait(&word, 0, remaining);
+        if (takeRequest(word)) return;
+    }
+}
+
+bool runsRealtime() {
+    const int policy = ::sched_getscheduler(0);
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+class PeerInstance {
+public:
+    PeerInstance(std::uint32_t hostPid, std::uint32_t id)
+        : id_(id),
+          block_(kBlockObjectPrefix + instanceKey(hostPid, id), kBlockBytes),
+          request_(kRequestObjectPrefix + instanceKey(hostPid, id), kRegionBytes) {}
+
+    ~PeerInstance() {
+        if (!thread_.joinable()) return;
+        running_ = false;
+        shared(*request_.as<std::uint32_t>()).exchange(1);
+        futexWake(request_.as<std::uint32_t>());
+        thread_.join();
+    }
+
+    // Validates the objects as the bridge does and starts serving.
+    bool start() {
+        if (!block_ || !request_) return false;
+        auto& h = block_.as<SharedBlock>()->header;
+        if (h.magic != kBlockMagic || h.version != kBlockVersion || h.blockBytes != kBlockBytes ||
+            h.instanceId != id_)
+            return false;
+        shared(h.numInputs).store(2);
+        shared(h.numOutputs).store(2);
+        shared(h.editorAvailability).store(kEditorUnavailable);
+        shared(h.latency).store(0);
+        shared(h.latencySerial).fetch_add(1);
+        running_ = true;
+        thread_ = std::thread([this] { serve(); });
+        return true;
+    }
+
+    void markReady() { shared(block_.as<SharedBlock>()->header.state).store(kStateReady); }
+
+private:
+    void serve() {
+        SharedBlock& block = *block_.as<SharedBlock>();
+        BlockHeader& h = block.header;
+        std::uint32_t& word = *request_.as<std::uint32_t>();
+        const sched_param param{kRealtimePriority};
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
+        shared(h.bridgePid).store(static_cast<std::int32_t>(::getpid()));
+        shared(h.audioTid).store(static_cast<std::int32_t>(::gettid()));
+        shared(h.realtimeState).store(runsRealtime() ? kRealtimeOn : kRealtimeOff);
+
+        std::uint64_t expected = 1;
+        while (running_) {
+            waitForRequest(word);
+            shared(h.progress).fetch_add(1);
+            for (;;) {
+                BlockSlot& slot = block.slots[expected % kSlotCount];
+                if (shared(slot.sequence).load(std::memory_order_acquire) != expected) break;
+                const std::uint32_t frames = std::min(slot.frames, kMaxFrames);
+                std::memcpy(slot.outputs[0], slot.inputs[0], frames * sizeof(float));
+                std::memcpy(slot.outputs[1], slot.inputs[1], frames * sizeof(float));
+                shared(slot.completed).store(expected, std::memory_order_release);
+                ++expected;
+                shared(h.progress).fetch_add(1);
+            }
+        }
+    }
+
+    std::uint32_t id_;
+    Mapping block_;
+    Mapping request_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// Takes complete lines out of the channel ring.
+class ChannelReader {
+public:
+    explicit ChannelReader(ChannelFile& file) : file_(file) {}
+
+    bool readLine(std::string& line) {
+        for (;;) {
+            const auto end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return true;
+            }
+            const std::uint64_t w = shared(file_.writeCount).load(std::memory_order_acquire);
+            const std::uint64_t r = shared(file_.readCount).load(std::memory_order_relaxed);
+            if (w == r) return false;
+            for (std::uint64_t k = r; k < w; ++k) pending_.push_back(static_cast<char>(file_.ring[k % kChannelRingBytes]));
+            shared(file_.readCount).store(w, std::memory_order_release);
+        }
+    }
+
+private:
+    ChannelFile& file_;
+    std::string pending_;
+};
+
+std::string optionValue(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return {};
+}
+
+void execute(const std::string& line, std::uint32_t hostPid,
+             std::map<std::uint32_t, std::unique_ptr<PeerInstance>>& instances) {
+    unsigned id = 0, rate = 0, block = 0;
+    if (std::sscanf(line.c_str(), "LOAD %u %u %u", &id, &rate, &block) == 3) {
+        instances.erase(id);
+        auto instance = std::make_unique<PeerInstance>(hostPid, id);
+        if (!instance->start()) return;  // the host times out, as with an unopenable object
+        instance->markReady();
+        instances[id] = std::move(instance);
+    } else if (std::sscanf(line.c_str(), "UNLOAD %u", &id) == 1) {
+        instances.erase(id);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const std::string pipe = optionValue(argc, argv, "--pipe");
+    const auto hostPid = static_cast<std::uint32_t>(std::strtoul(optionValue(argc, argv, "--host-pid").c_str(), nullptr, 10));
+    Mapping channel(pipe.substr(pipe.find_last_of('\\') + 1), kChannelFileBytes);
+    if (!channel || std::memcmp(channel.as<ChannelFile>()->magic, kChannelMagic, 4) != 0) {
+        std::fprintf(stderr, "native peer: cannot open the command channel %s\n", pipe.c_str());
+        return 10;
+    }
+    ChannelFile& file = *channel.as<ChannelFile>();
+    shared(file.attached).store(1);
+
+    ChannelReader reader(file);
+    std::map<std::uint32_t, std::unique_ptr<PeerInstance>> instances;
+    std::string line;
+    while (shared(file.hostClosed).load() == 0 && (hostPid == 0 || ::kill(static_cast<pid_t>(hostPid), 0) == 0)) {
+        while (reader.readLine(line)) execute(line, hostPid, instances);
+        std::this_thread::sleep_for(kCommandPoll);
+    }
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "report.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+// Targets the bridge is held to, against the native peer and in absolute terms.
+constexpr double kMedianRatioTarget = 1.3;
+constexpr double kTailRatioTarget = 3.0;
+constexpr std::uint32_t kTargetFrames = 128;
+constexpr double kFlatTarget = 1.5;  // per-block cost at most instances vs one
+constexpr double kIdleTarget = 3.0;  // percent of one core
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    return summarize(values).median;
+}
+
+double maximum(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+const RoundTripRow* rowFor(const Results& r, std::uint32_t frames) {
+    for (const auto& row : r.roundTrips)
+        if (row.frames == frames) return &row;
+    return nullptr;
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// Per-block CPU of the peer at the most instances over that at row `from`.
+double flatness(const Results& r, std::size_t from, bool native) {
+    const auto& first = native ? r.scaling[from].native : r.scaling[from].bridge;
+    const auto& last = native ? r.scaling.back().native : r.scaling.back().bridge;
+    return last.peerCpuMicrosPerBlock / first.peerCpuMicrosPerBlock;
+}
+
+nlohmann::json summaryJson(const Summary& s) {
+    return {{"median_us", s.median}, {"p99_us", s.p99}, {"p99_9_us", s.p999}, {"max_us", s.max}, {"blocks", s.count}};
+}
+
+nlohmann::json scalingJson(const ScalingFigures& f) {
+    return {{"blocks_per_second", f.blocksPerSecond},
+            {"peer_cpu_us_per_block", f.peerCpuMicrosPerBlock},
+            {"host_cpu_us_per_block", f.hostCpuMicrosPerBlock}};
+}
+
+nlohmann::json startJson(const StartFigures& f) {
+    return {{"attach_ms", f.attachMs}, {"load_ms", f.loadMs},
+            {"attach_median_ms", median(f.attachMs)}, {"load_median_ms", median(f.loadMs)}};
+}
+
+}  // namespace
+
+void printTable(const Results& r, std::ostream& out) {
+    out << format("Round trip per stereo block through Instance::process, microseconds (%zu blocks per size after %zu "
+                  "warm-up; host thread %s)\n",
+                  r.blocksPerSize, r.warmupBlocks, r.hostRealtime ? "SCHED_FIFO" : "not realtime");
+    out << format("%6s | %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s | %6s\n", "frames", "bridge", "p99", "p99.9", "max",
+                  "native", "p99", "p99.9", "max", "ratio", "p99.9", "gain");
+    for (const auto& row : r.roundTrips)
+        out << format("%6u | %8.1f %8.1f %8.1f %8.0f | %8.1f %8.1f %8.1f %8.0f | %6.2f %6.2f | %6.2f\n", row.frames,
+                      row.bridge.median, row.bridge.p99, row.bridge.p999, row.bridge.max, row.native.median,
+                      row.native.p99, row.native.p999, row.native.max, row.bridge.median / row.native.median,
+                      row.bridge.p999 / row.native.p999, row.gainMicros);
+    out << "(bridge: the real bridge under wine64 with the gain fixture; native: a Linux peer serving the same "
+           "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process)\n\n";
+
+    out << "Scaling: rounds of one 128-frame block to every instance of one peer\n";
+    out << format("%9s | %12s %14s %14s | %12s %14s %14s\n", "instances", "bridge blk/s", "bridge us/blk",
+                  "host us/blk", "native blk/s", "native us/blk", "host us/blk");
+    for (const auto& row : r.scaling)
+        out << format("%9zu | %12.0f %14.2f %14.2f | %12.0f %14.2f %14.2f\n", row.bridge.instances,
+                      row.bridge.blocksPerSecond, row.bridge.peerCpuMicrosPerBlock, row.bridge.hostCpuMicrosPerBlock,
+                      row.native.blocksPerSecond, row.native.peerCpuMicrosPerBlock, row.native.hostCpuMicrosPerBlock);
+    out << "(us/blk: CPU time per block from /proc/<pid>/stat, of the serving process and of the driving host)\n\n";
+
+    out << format("Idle: bridge holding %zu loaded instances for %.0f s: %.2f %% of one core", r.idleInstances,
+                  r.idleSeconds, r.idle.peerPercent);
+    if (r.idle.wineServerPercent) out << format(" (wineserver: %.2f %%)", *r.idle.wineServerPercent);
+    out << format("\n      native peer, same instances and wait window: %.2f %% of one core\n\n", r.nativeIdle.peerPercent);
+
+    out << "Start and load, milliseconds (median / max of " << r.bridgeStart.attachMs.size() << " runs)\n";
+    out << format("%8s | %18s | %18s\n", "peer", "start to attached", "LOAD to state 1");
+    out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "bridge", median(r.bridgeStart.attachMs),
+                  maximum(r.bridgeStart.attachMs), median(r.bridgeStart.loadMs), maximum(r.bridgeStart.loadMs));
+    out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "native", median(r.nativeStart.attachMs),
+                  maximum(r.nativeStart.attachMs), median(r.nativeStart.loadMs), maximum(r.nativeStart.loadMs));
+    out << format("(bridge audio thread %s, native peer thread %s)\n\n",
+                  r.bridgeRealtime ? "SCHED_FIFO" : "not realtime", r.nativeRealtime ? "SCHED_FIFO" : "not realtime");
+
+    out << "Targets\n";
+    if (const auto* row = rowFor(r, kTargetFrames)) {
+        const double medianRatio = row->bridge.median / row->native.median;
+        const double tailRatio = row->bridge.p999 / row->native.p999;
+        out << format("  median round trip at %u frames within %.1fx of native: %.2fx, %s\n", kTargetFrames,
+                      kMedianRatioTarget, medianRatio, verdict(medianRatio <= kMedianRatioTarget));
+        out << format("  p99.9 round trip at %u frames within %.0fx of native: %.2fx, %s\n", kTargetFrames,
+                      kTailRatioTarget, tailRatio, verdict(tailRatio <= kTailRatioTarget));
+    }
+    // From one instance and from the second row on: a single instance keeps its
+    // audio thread awake between blocks, more instances make each block a wake-up.
+    for (std::size_t from = 0; from + 1 < r.scaling.size() && from < 2; ++from)
+        out << format("  bridge CPU per block flat from %zu to %zu instances (within %.1fx): %.2fx (native %.2fx), %s\n",
+                      r.scaling[from].bridge.instances, r.scaling.back().bridge.instances, kFlatTarget,
+                      flatness(r, from, false), flatness(r, from, true), verdict(flatness(r, from, false) <= kFlatTarget));
+    out << format("  %zu idle instances under %.0f %% of one core: %.2f %%, %s\n", r.idleInstances, kIdleTarget,
+                  r.idle.peerPercent, verdict(r.idle.peerPercent < kIdleTarget));
+}
+
+nlohmann::json toJson(const Results& r) {
+    nlohmann::json roundTrips = nlohmann::json::array();
+    for (const auto& row : r.roundTrips)
+        roundTrips.push_back({{"frames", row.frames},
+                              {"bridge", summaryJson(row.bridge)},
+                              {"native", summaryJson(row.native)},
+                              {"median_ratio", row.bridge.median / row.native.median},
+                              {"p99_9_ratio", row.bridge.p999 / row.native.p999},
+                              {"gain_in_process_us", row.gainMicros}});
+    nlohmann::json scaling = nlohmann::json::array();
+    for (const auto& row : r.scaling)
+        scaling.push_back({{"instances", row.bridge.instances},
+                           {"bridge", scalingJson(row.bridge)},
+                           {"native", scalingJson(row.native)}});
+    nlohmann::json idle = {{"instances", r.idleInstances},
+                           {"seconds", r.idleSeconds},
+                           {"bridge_percent_of_core", r.idle.peerPercent},
+                           {"native_percent_of_core", r.nativeIdle.peerPercent}};
+    if (r.idle.wineServerPercent) idle["wineserver_percent_of_core"] = *r.idle.wineServerPercent;
+    return {{"round_trip", {{"blocks_per_size", r.blocksPerSize}, {"warmup_blocks", r.warmupBlocks},
+                            {"host_thread_realtime", r.hostRealtime}, {"sizes", roundTrips}}},
+            {"realtime", {{"bridge_audio_thread", r.bridgeRealtime}, {"native_peer_thread", r.nativeRealtime}}},
+            {"scaling", scaling},
+            {"idle", idle},
+            {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}}};
+}
+
+}  // namespace bench

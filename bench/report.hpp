@@ -1,0 +1,47 @@
+// The figures of one benchmark run, as a table for people and as JSON.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "latency_stats.hpp"
+#include "measurements.hpp"
+
+namespace bench {
+
+struct RoundTripRow {
+    std::uint32_t frames = 0;
+    Summary bridge;
+    Summary native;
+    double gainMicros = 0;  // the gain's arithmetic alone, in-process
+};
+
+struct ScalingRow {
+    ScalingFigures bridge;
+    ScalingFigures native;
+};
+
+struct Results {
+    std::size_t blocksPerSize = 0;
+    std::size_t warmupBlocks = 0;
+    bool hostRealtime = false;
+    bool bridgeRealtime = false;
+    bool nativeRealtime = false;
+    std::vector<RoundTripRow> roundTrips;
+    std::vector<ScalingRow> scaling;
+    std::size_t idleInstances = 0;
+    double idleSeconds = 0;
+    IdleFigures idle;        // the bridge
+    IdleFigures nativeIdle;  // the native peer, same instances and wait window
+    StartFigures bridgeStart;
+    StartFigures nativeStart;
+};
+
+void printTable(const Results& results, std::ostream& out);
+nlohmann::json toJson(const Results& results);
+
+}  // namespace bench
