@@ -1,6 +1,7 @@
 # The two commands of the README: `make demo` and `make test`.
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 
 .PHONY: all setup build test demo bench install clean
 
@@ -15,6 +16,12 @@ build: setup
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+demo: build
+	@bash scripts/demo.sh $(BUILD)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds and runs the benchmarks: a table on stdout, the figures in JSON.
 bench: build

@@ -19,12 +19,18 @@ std::string envOr(const char* name, const std::string& fallback) {
 }
 
 // The folder of the binary this library was linked into (a shared library or
-// the program itself), where an installation puts the bridge executables.
+// the program itself).
 std::filesystem::path ownFolder() {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname)
         return std::filesystem::absolute(info.dli_fname).parent_path();
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+// An installation puts the bridges in <prefix>/lib/ostrevane, beside the
+// library in <prefix>/lib and the programs in <prefix>/bin.
+std::filesystem::path installedBridgeDir() {
+    return (ownFolder().parent_path() / "lib" / "ostrevane").lexically_normal();
 }
 
 std::optional<int> runWineTool(const WineSetup& wine, const std::filesystem::path& program,
@@ -49,7 +55,7 @@ WineSetup WineSetup::fromEnvironment() {
     WineSetup s;
     s.prefix = envOr("WINEPREFIX", "");
     s.bridgeDir = envOr("OSTREVANE_BRIDGE_DIR", "");
-    if (s.bridgeDir.empty()) s.bridgeDir = ownFolder();
+    if (s.bridgeDir.empty()) s.bridgeDir = installedBridgeDir();
     return s;
 }
 

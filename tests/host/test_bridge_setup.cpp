@@ -1,6 +1,8 @@
 // Finding Wine and the bridge: what a DAW gets when something is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 
 #include <ostrevane/bridge_process.hpp>
@@ -30,6 +32,8 @@ TEST(BridgeSetup, EnvironmentChoosesPrefixAndBridgeFolder) {
     EXPECT_EQ(wine.prefix, "/somewhere/prefix");
     EXPECT_EQ(wine.bridgeExecutable(), "/somewhere/bin/OstrevanePluginHost64.exe");
     EXPECT_EQ(wine.wine64, "/usr/lib/wine/wine64");
-    // Without the variable, the bridge is looked for beside this program.
-    EXPECT_FALSE(WineSetup::fromEnvironment().bridgeDir.empty());
+    // Without the variable, the installed layout: <prefix>/lib/ostrevane.
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(WineSetup::fromEnvironment().bridgeDir,
+              (self.parent_path().parent_path() / "lib" / "ostrevane").lexically_normal());
 }

@@ -24,7 +24,8 @@ struct WineSetup {
     BridgeArch arch = BridgeArch::x86_64;
 
     // prefix from WINEPREFIX, bridgeDir from OSTREVANE_BRIDGE_DIR, else the
-    // folder of the program or library this code was linked into.
+    // installed layout: lib/ostrevane beside the bin or lib folder of the
+    // program or library this code was linked into.
     static WineSetup fromEnvironment();
 
     std::filesystem::path bridgeExecutable() const;

@@ -1,0 +1,58 @@
+// Sound files through libsndfile: a reader for the input and a writer that
+// keeps the output's header valid after every block, so that the frames
+// written before a crash or an interruption stay playable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <sndfile.h>
+
+namespace ostrevane::cli {
+
+// Throws CliError unless the output's extension names a format the writer
+// knows (.wav, .aiff, .aif, .flac); lets a render fail before any work.
+void checkOutputFormat(const std::filesystem::path& path);
+
+class SoundFileReader {
+public:
+    // Throws CliError naming the file when it cannot be opened as sound.
+    explicit SoundFileReader(const std::filesystem::path& path);
+    ~SoundFileReader();
+    SoundFileReader(const SoundFileReader&) = delete;
+    SoundFileReader& operator=(const SoundFileReader&) = delete;
+
+    int channels() const { return info_.channels; }
+    int sampleRate() const { return info_.samplerate; }
+    std::int64_t frames() const { return info_.frames; }
+
+    // Reads up to `frames` interleaved frames; returns how many were read
+    // (0 at the end). Throws CliError on a read error.
+    std::size_t read(float* interleaved, std::size_t frames);
+
+private:
+    std::filesystem::path path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+class SoundFileWriter {
+public:
+    // The format follows the extension: .wav and .aiff/.aif as 32-bit float,
+    // .flac as 24-bit. Throws CliError for another extension or when the file
+    // cannot be created.
+    SoundFileWriter(const std::filesystem::path& path, int channels, int sampleRate);
+    ~SoundFileWriter();
+    SoundFileWriter(const SoundFileWriter&) = delete;
+    SoundFileWriter& operator=(const SoundFileWriter&) = delete;
+
+    void write(const float* interleaved, std::size_t frames);  // throws CliError
+    std::int64_t framesWritten() const { return written_; }
+    void close();  // finalises the header; also done by the destructor
+
+private:
+    std::filesystem::path path_;
+    SNDFILE* file_ = nullptr;
+    std::int64_t written_ = 0;
+};
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,25 @@
+#include "cli_error.hpp"
+#include "commands.hpp"
+#include "json_output.hpp"
+#include "plugin_description.hpp"
+#include "plugin_session.hpp"
+
+#include <cstdio>
+
+namespace ostrevane::cli {
+
+namespace {
+// Any rate and block do for a description; these are common ones.
+constexpr std::uint32_t kInfoRate = 48000;
+constexpr std::uint32_t kInfoBlock = 2048;
+}  // namespace
+
+int runInfo(const InfoOptions& options) {
+    PluginSession session(options.plugin, kInfoRate, kInfoBlock);
+    PluginDescription d = describe(options.plugin, session.binary(), session.instance());
+    std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d);
+    std::fputs(text.c_str(), stdout);
+    return static_cast<int>(ExitCode::ok);
+}
+
+}  // namespace ostrevane::cli

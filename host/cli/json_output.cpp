@@ -1,0 +1,60 @@
+#include "json_output.hpp"
+
+#include "parameter_lookup.hpp"
+
+#include <cmath>
+
+namespace ostrevane::cli {
+
+namespace {
+
+// JSON has no infinity: silence is null.
+nlohmann::json decibels(double amplitude) {
+    if (!(amplitude > 0.0)) return nullptr;
+    return 20.0 * std::log10(amplitude);
+}
+
+}  // namespace
+
+nlohmann::json descriptionJson(const PluginDescription& d) {
+    nlohmann::json params = nlohmann::json::array();
+    for (const ParameterInfo& p : d.parameters) {
+        nlohmann::json entry{{parameterKeyName(d.kind), p.id}, {"name", p.name}, {"value", p.value}};
+        if (d.kind != PluginKind::vst2) {
+            entry["min"] = p.min;
+            entry["max"] = p.max;
+            entry["flags"] = p.flags;
+        }
+        params.push_back(std::move(entry));
+    }
+    return {{"path", d.path},
+            {"kind", kindName(d.kind)},
+            {"architecture", d.arch == Architecture::x86 ? "x86" : "x86_64"},
+            {"inputs", d.inputs},
+            {"outputs", d.outputs},
+            {"extraOutputs", d.extraOutputs},
+            {"latency", d.latency},
+            {"editor", d.hasEditor},
+            {"parameters", std::move(params)}};
+}
+
+nlohmann::json renderJson(const RenderReport& r) {
+    nlohmann::json channels = nlohmann::json::array();
+    for (const ChannelLevel& level : r.summary.levels) {
+        channels.push_back({{"peak", level.peak},
+                            {"rms", level.rms},
+                            {"peakDbfs", decibels(level.peak)},
+                            {"rmsDbfs", decibels(level.rms)}});
+    }
+    return {{"output", r.output},
+            {"frames", r.summary.frames},
+            {"sampleRate", static_cast<std::int64_t>(r.summary.sampleRate)},
+            {"seconds", static_cast<double>(r.summary.frames) / r.summary.sampleRate},
+            {"channels", std::move(channels)},
+            {"latency", r.latency},
+            {"latencyCompensated", r.latencyCompensated},
+            {"deferredMidiEvents", r.deferredEvents},
+            {"realTimeFactor", realTimeFactor(r.summary)}};
+}
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,88 @@
+#include "options.hpp"
+
+#include "cli_error.hpp"
+
+#include <cstdlib>
+
+namespace ostrevane::cli {
+
+namespace {
+
+constexpr const char* kEnvironmentHelp =
+    "Environment: OSTREVANE_BRIDGE_DIR names the folder that holds OstrevanePluginHost64.exe and "
+    "OstrevanePluginHost32.exe (default: lib/ostrevane beside the installed tool); WINEPREFIX selects "
+    "the Wine prefix, as for Wine itself.";
+
+void defineInfo(CLI::App& app, CommandLine& line) {
+    InfoOptions& o = line.info;
+    line.infoCommand = app.add_subcommand(
+        "info", "Load a plug-in and print its kind, architecture, audio ports, latency, editor and parameters.");
+    line.infoCommand->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    line.infoCommand->add_flag("--json", o.json, "Print the description as JSON on standard output");
+    line.infoCommand->footer(kEnvironmentHelp);
+}
+
+void defineRender(CLI::App& app, CommandLine& line) {
+    RenderOptions& o = line.render;
+    CLI::App* cmd = app.add_subcommand(
+        "render",
+        "Stream audio and/or MIDI through a plug-in block by block and write what it outputs to a sound file.");
+    line.renderCommand = cmd;
+    cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    cmd->add_option("-o,--output", o.output, "Output file (.wav or .aiff: 32-bit float; .flac: 24-bit)")
+        ->required();
+    cmd->add_option("-i,--input", o.input,
+                    "Input sound file. Its rate must equal --rate: the tool does not resample; "
+                    "without --rate the input's own rate is used");
+    cmd->add_option("--midi", o.midi,
+                    "Standard MIDI File; its events are placed at their exact frames using the file's tempo map");
+    cmd->add_option("--rate", o.rate, "Sample rate in Hz (default: the input's rate, else 48000)")
+        ->check(CLI::Range(1u, 768000u));
+    cmd->add_option("--block", o.block, "Frames per block, 1 to 2048")->check(CLI::Range(1, 2048))
+        ->capture_default_str();
+    cmd->add_option_function<std::vector<std::string>>(
+           "--set",
+           [&o](const std::vector<std::string>& items) {
+               for (const std::string& item : items) o.sets.push_back(parseParamAssignment(item));
+           },
+           "PARAM=VALUE before rendering; PARAM is a parameter name or index (VST3, CLAP: id); VALUE as "
+           "`info` shows it (0 to 1 for VST2 and VST3). Repeatable")
+        ->type_name("PARAM=VALUE")
+        ->allow_extra_args(false);
+    cmd->add_option("--state-in", o.stateIn, "Restore this state file (from --state-out) before rendering");
+    cmd->add_option("--state-out", o.stateOut, "Save the plug-in's state to this file after rendering");
+    cmd->add_option("--tail", o.tail, "Seconds of silence rendered after the input or MIDI ends")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
+    cmd->add_option("--tempo", o.tempo,
+                    "Transport tempo in BPM (default: the MIDI file's tempo map, else 120)")
+        ->check(CLI::Range(1.0, 1000.0));
+    cmd->add_flag("--compensate-latency", o.compensateLatency,
+                  "Drop the plug-in's reported latency from the start (and render as much more at the end) "
+                  "so that the output lines up with the input");
+    cmd->add_flag("--json", o.json, "Print the summary as JSON on standard output");
+    cmd->footer(std::string("Without -i and --midi, --tail alone sets the length. ") + kEnvironmentHelp);
+}
+
+}  // namespace
+
+void defineCommandLine(CLI::App& app, CommandLine& line) {
+    app.require_subcommand(1, 1);
+    app.set_version_flag("--version", "ostrevane " OSTREVANE_VERSION);
+    defineInfo(app, line);
+    defineRender(app, line);
+}
+
+ParamAssignment parseParamAssignment(const std::string& text) {
+    std::size_t eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0)
+        throw CliError("--set expects PARAM=VALUE, got \"" + text + "\"", ExitCode::usage);
+    std::string number = text.substr(eq + 1);
+    char* end = nullptr;
+    double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0')
+        throw CliError("--set " + text + ": \"" + number + "\" is not a number", ExitCode::usage);
+    return {text.substr(0, eq), value};
+}
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,54 @@
+// The command line of the tool: its subcommands, their options and help texts.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevane::cli {
+
+// --set NAME=VALUE or --set INDEX=VALUE (an id for VST3 and CLAP).
+struct ParamAssignment {
+    std::string param;
+    double value;
+};
+
+struct InfoOptions {
+    std::string plugin;
+    bool json = false;
+};
+
+struct RenderOptions {
+    std::string plugin;
+    std::string output;
+    std::string input;      // empty: no audio input
+    std::string midi;       // empty: no MIDI
+    std::optional<std::uint32_t> rate;  // default: the input's rate, else 48000
+    std::uint32_t block = 512;
+    std::vector<ParamAssignment> sets;
+    std::string stateIn;
+    std::string stateOut;
+    double tail = 0.0;
+    std::optional<double> tempo;  // default: the MIDI file's tempo map, else 120
+    bool compensateLatency = false;
+    bool json = false;
+};
+
+struct CommandLine {
+    InfoOptions info;
+    RenderOptions render;
+    CLI::App* infoCommand = nullptr;
+    CLI::App* renderCommand = nullptr;
+};
+
+// Declares every subcommand and option on app, storing into line.
+void defineCommandLine(CLI::App& app, CommandLine& line);
+
+// "NAME=VALUE", split at the last '=' so that names may hold one.
+// Throws CliError when there is no '=' or the value is not a number.
+ParamAssignment parseParamAssignment(const std::string& text);
+
+}  // namespace ostrevane::cli

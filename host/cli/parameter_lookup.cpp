@@ -1,0 +1,68 @@
+#include "parameter_lookup.hpp"
+
+#include "cli_error.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace ostrevane::cli {
+
+namespace {
+
+constexpr std::size_t kNamesListed = 12;
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string knownNames(const std::vector<ParameterInfo>& params) {
+    if (params.empty()) return "the plug-in has no parameters";
+    std::string list = "known: ";
+    for (std::size_t i = 0; i < params.size() && i < kNamesListed; ++i) {
+        if (i) list += ", ";
+        list += "\"" + params[i].name + "\"";
+    }
+    if (params.size() > kNamesListed) list += ", ... (see `ostrevane info`)";
+    return list;
+}
+
+}  // namespace
+
+const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key) {
+    for (const ParameterInfo& p : params)
+        if (p.name == key) return p;
+
+    std::uint32_t number = 0;
+    auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+    if (ec == std::errc() && end == key.data() + key.size()) {
+        for (const ParameterInfo& p : params)
+            if (p.id == number) return p;
+    }
+
+    const ParameterInfo* found = nullptr;
+    for (const ParameterInfo& p : params) {
+        if (!equalNoCase(p.name, key)) continue;
+        if (found) throw CliError("parameter name \"" + key + "\" is ambiguous; give its number instead");
+        found = &p;
+    }
+    if (found) return *found;
+    throw CliError("unknown parameter \"" + key + "\" (" + knownNames(params) + ")");
+}
+
+void checkParameterValue(const ParameterInfo& param, double value) {
+    if (value >= param.min && value <= param.max) return;
+    char range[96];
+    std::snprintf(range, sizeof range, "%g to %g", param.min, param.max);
+    char given[32];
+    std::snprintf(given, sizeof given, "%g", value);
+    throw CliError(std::string("value ") + given + " for parameter \"" + param.name + "\" is outside its range " +
+                   range);
+}
+
+const char* parameterKeyName(PluginKind kind) { return kind == PluginKind::vst2 ? "index" : "id"; }
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,25 @@
+// Finds the parameter that a --set names, among those the plug-in listed.
+// Pure logic.
+#pragma once
+
+#include "plugin_binary.hpp"
+
+#include <ostrevane/parameters.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ostrevane::cli {
+
+// An exact name wins; then a decimal number is taken as the index (VST2) or
+// identifier (VST3, CLAP); then a name that matches ignoring case, if only one
+// does. Throws CliError for an unknown or ambiguous name, listing the names.
+const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key);
+
+// Throws CliError when value lies outside the parameter's [min, max].
+void checkParameterValue(const ParameterInfo& param, double value);
+
+// "index" for VST2, "id" for the kinds that name parameters by identifier.
+const char* parameterKeyName(PluginKind kind);
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,37 @@
+// What `ostrevane info` reports about a loaded plug-in, and its text form.
+#pragma once
+
+#include "plugin_binary.hpp"
+
+#include <ostrevane/parameters.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrevane {
+class Instance;
+}
+
+namespace ostrevane::cli {
+
+struct PluginDescription {
+    std::string path;
+    PluginKind kind;
+    Architecture arch;
+    std::int32_t inputs;
+    std::int32_t outputs;
+    std::vector<std::string> extraOutputs;  // names of the extra output ports
+    std::int32_t latency;
+    bool hasEditor;
+    std::vector<ParameterInfo> parameters;
+};
+
+// Reads the published facts and the parameter list (PARAMINFO) of an instance.
+PluginDescription describe(const std::string& path, const PluginBinary& binary, Instance& instance);
+
+// The human-readable report: facts, then a parameter table (index, name, value
+// for VST2; id, name, value, min, max, flags for the others).
+std::string formatDescription(const PluginDescription& d);
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,133 @@
+#include "wine_environment.hpp"
+
+#include "cli_error.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ostrevane::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kVersionCheckTimeout = std::chrono::seconds(20);
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool isExecutable(const fs::path& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+std::optional<fs::path> onPath(const std::string& name) {
+    std::string path = env("PATH");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+        if (end > start && isExecutable(candidate)) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+fs::path ownFolder() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+const char* bridgeFileName(Architecture arch) {
+    return arch == Architecture::x86_64 ? "OstrevanePluginHost64.exe" : "OstrevanePluginHost32.exe";
+}
+
+fs::path bridgeFolder(Architecture arch) {
+    std::vector<fs::path> candidates;
+    if (std::string dir = env("OSTREVANE_BRIDGE_DIR"); !dir.empty()) {
+        candidates.push_back(dir);  // an explicit choice: no fallback behind it
+    } else {
+        candidates.push_back(ownFolder().parent_path() / "lib" / "ostrevane");
+        candidates.push_back(arch == Architecture::x86_64 ? OSTREVANE_BUILD_WIN64_BIN : OSTREVANE_BUILD_WIN32_BIN);
+    }
+    std::string looked;
+    for (const fs::path& dir : candidates) {
+        if (fs::exists(dir / bridgeFileName(arch))) return dir;
+        looked += (looked.empty() ? "" : ", ") + dir.string();
+    }
+    throw CliError(std::string("cannot find the bridge ") + bridgeFileName(arch) + " (looked in " + looked +
+                   "); set OSTREVANE_BRIDGE_DIR to the folder that holds it");
+}
+
+}  // namespace
+
+fs::path wine64Loader() {
+    if (std::string chosen = env("OSTREVANE_WINE"); !chosen.empty()) {
+        if (!isExecutable(chosen))
+            throw CliError("Wine not found: OSTREVANE_WINE names " + chosen + ", which is not an executable file");
+        return chosen;
+    }
+    if (isExecutable("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
+    if (auto found = onPath("wine64")) return *found;
+    throw CliError("Wine not found: install Wine (Debian: apt install wine wine64) or set OSTREVANE_WINE to "
+                   "the wine64 loader");
+}
+
+bool loaderRuns(const fs::path& loader) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = loader.string();
+    std::string flag = "--version";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;  // ENOEXEC: no 32-bit program support
+
+    auto deadline = std::chrono::steady_clock::now() + kVersionCheckTimeout;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);  // our own child
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+WineSetup wineSetupFor(Architecture arch) {
+    WineSetup setup;
+    setup.wine64 = wine64Loader();
+    setup.prefix = env("WINEPREFIX");
+    setup.arch = arch == Architecture::x86_64 ? BridgeArch::x86_64 : BridgeArch::i386;
+    if (arch == Architecture::x86) {
+        fs::path loader32 = setup.wine64.parent_path() / "wine";
+        if (!isExecutable(loader32))
+            throw CliError("this is a 32-bit plug-in, and 32-bit Wine is not installed (no " + loader32.string() +
+                           ")");
+        if (!loaderRuns(loader32))
+            throw CliError("this is a 32-bit plug-in, and this machine cannot run 32-bit programs (the i386 Wine "
+                           "loader " + loader32.string() + " does not start); use the plug-in's 64-bit version");
+    }
+    setup.bridgeDir = bridgeFolder(arch);
+    return setup;
+}
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,28 @@
+// Finds Wine and the bridge that matches a plug-in's architecture, and tells
+// the user plainly when either is missing or the machine cannot run it.
+#pragma once
+
+#include "plugin_binary.hpp"
+
+#include <ostrevane/wine.hpp>
+
+#include <filesystem>
+
+namespace ostrevane::cli {
+
+// The 64-bit Wine loader: OSTREVANE_WINE when set, else Debian's
+// /usr/lib/wine/wine64, else wine64 on PATH. The 32-bit loader is the `wine`
+// beside it.
+std::filesystem::path wine64Loader();
+
+// Whether `loader --version` starts and succeeds: the i386 loader cannot run on
+// a machine without 32-bit program support.
+bool loaderRuns(const std::filesystem::path& loader);
+
+// Wine and the bridge for `arch`, with WINEPREFIX as the prefix. The bridge
+// folder is OSTREVANE_BRIDGE_DIR, else lib/ostrevane beside the installed
+// tool, else the build tree this tool was built in. Throws CliError when Wine
+// or the bridge is missing or 32-bit programs cannot run here.
+WineSetup wineSetupFor(Architecture arch);
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The main job: a short phrase of the fixture synth, played from a MIDI file
+# and passed through the fixture gain, rendered to demo/out.wav with the tool.
+# Usage: scripts/demo.sh [BUILD_DIR]   (make demo runs it after the build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+tool="$build/host/cli/ostrevane"
+plugins="$build/windows-x86_64/bin"
+
+# The demo's own Wine prefix in the build tree; the first run creates it.
+export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/ostrevane-demo.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# A four-note phrase as a Standard MIDI File (format 0, 96 pulses per quarter,
+# 120 BPM): C4, E4, G4, then C5 held for two beats, louder each time.
+{
+  printf '\x00\xFF\x51\x03\x07\xA1\x20'          # tempo 500000 us per quarter (120 BPM)
+  printf '\x00\x90\x3C\x28\x60\x80\x3C\x00'      # C4 for one beat
+  printf '\x18\x90\x40\x46\x48\x80\x40\x00'      # a sixteenth rest, E4
+  printf '\x18\x90\x43\x64\x48\x80\x43\x00'      # G4
+  printf '\x18\x90\x48\x7F\x81\x40\x80\x48\x00'  # C5 for two beats
+  printf '\x00\xFF\x2F\x00'                      # end of track
+} > "$work/track"
+length=$(stat -c %s "$work/track")
+{
+  printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60'
+  printf 'MTrk'
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((length >> 24 & 255)) $((length >> 16 & 255)) \
+    $((length >> 8 & 255)) $((length & 255)))"
+  cat "$work/track"
+} > "$work/phrase.mid"
+
+echo "demo: synth.dll plays the phrase"
+"$tool" render "$plugins/synth.dll" --midi "$work/phrase.mid" --tail 0.25 -o "$work/synth.wav" >/dev/null
+echo "demo: gain.dll at Gain=0.4 -> demo/out.wav"
+mkdir -p demo
+"$tool" render "$plugins/gain.dll" -i "$work/synth.wav" --set Gain=0.4 -o demo/out.wav

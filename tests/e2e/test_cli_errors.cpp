@@ -1,0 +1,106 @@
+// Every mistake and failure a user meets must end in one clear line on
+// standard error and a non-zero exit, never a hang, a stack trace or silence.
+#include "cli_support.hpp"
+
+#include <algorithm>
+
+using namespace cli_test;
+
+namespace {
+
+void expectOneErrorLine(const ToolRun& run, int exitCode, const std::string& text, const std::string& what) {
+    EXPECT_EQ(run.exitCode, exitCode) << what << ": " << run.err;
+    EXPECT_NE(run.err.find("ostrevane: error: "), std::string::npos) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(text), std::string::npos) << what << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+}
+
+}  // namespace
+
+TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
+    fs::path dir = scratchDir();
+    writeSound(dir / "in.wav", ramp(1000));
+    writeSound(dir / "in44.wav", ramp(1000, 44100));
+    std::ofstream(dir / "text.dll") << "not a library";
+    std::ofstream(dir / "garbage.wav") << "RIFF garbage";
+    std::ofstream(dir / "bad.state") << "XXXXXXXXXXXX";
+    const std::string in = (dir / "in.wav").string();
+    const std::string out = (dir / "out.wav").string();
+    const std::string gain = plugin("gain").string();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"plug-in missing", {"info", (dir / "nothere.dll").string()}, {}, "plug-in not found: "},
+        {"not a plug-in", {"info", (dir / "text.dll").string()}, {}, "is not a Windows plug-in"},
+        {"not a library", {"info", OSTREVANE_TEST_WIN64_BIN "/bridge_tests.exe"}, {}, "is a Windows program"},
+        {"32-bit plug-in", {"info", plugin32("gain").string()}, {}, "cannot run 32-bit programs"},
+        {"Wine missing", {"info", gain}, {{"OSTREVANE_WINE", (dir / "no-wine64").string()}}, "Wine not found"},
+        {"bridge missing", {"info", gain}, {{"OSTREVANE_BRIDGE_DIR", dir.string()}}, "set OSTREVANE_BRIDGE_DIR"},
+        {"input unreadable", {"render", gain, "-i", (dir / "garbage.wav").string(), "-o", out}, {},
+         "cannot read input "},
+        {"input of another rate", {"render", gain, "-i", (dir / "in44.wav").string(), "-o", out, "--rate", "48000"},
+         {}, "is 44100 Hz but --rate is 48000 Hz"},
+        {"unknown parameter", {"render", gain, "-i", in, "-o", out, "--set", "Volume=0.5"}, {},
+         "unknown parameter \"Volume\""},
+        {"value out of range", {"render", gain, "-i", in, "-o", out, "--set", "Gain=2"}, {}, "outside its range"},
+        {"state rejected", {"render", gain, "-i", in, "-o", out, "--state-in", (dir / "bad.state").string()}, {},
+         "rejected the state file"},
+        {"state file missing", {"render", gain, "-i", in, "-o", out, "--state-in", (dir / "none.state").string()},
+         {}, "cannot read state file"},
+        {"MIDI file missing", {"render", gain, "--midi", (dir / "none.mid").string(), "-o", out}, {},
+         "cannot open MIDI file"},
+        {"nothing to render", {"render", gain, "-o", out}, {}, "nothing to render"},
+        {"output format", {"render", gain, "-i", in, "-o", (dir / "out.mp9").string()}, {}, "use a .wav"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.args, c.env);
+        int expectedCode = std::string(c.what) == "nothing to render" ? 2 : 1;
+        expectOneErrorLine(run, expectedCode, c.text, c.what);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CliErrors, ALibraryThatIsNoPluginGivesTheLoadersReason) {
+    // Any Windows DLL without a VST2 entry point: one of Wine's own.
+    fs::path dll = e2e::wine().prefix / "drive_c/windows/system32/version.dll";
+    ASSERT_TRUE(fs::exists(dll));
+    ToolRun run = runTool({"info", dll.string()});
+    expectOneErrorLine(run, 1, "could not be loaded as a VST2 plug-in (load: no VSTPluginMain/main export)",
+                       "no entry point");
+}
+
+TEST(CliErrors, CrashWhileLoadingIsReportedWithTheFault) {
+    ToolRun run = runTool({"info", plugin("crash_open").string()});
+    expectOneErrorLine(run, 3, "the plug-in crashed while loading: ", "crash_open");
+    EXPECT_NE(run.err.find("crash_open.dll"), std::string::npos) << run.err;  // the description names the module
+}
+
+TEST(CliErrors, CrashWhileRenderingKeepsTheFramesRenderedSoFar) {
+    // crash_later passes 4096 frames through, then crashes.
+    fs::path dir = scratchDir();
+    Sound in = ramp(20000);
+    writeSound(dir / "in.wav", in);
+    ToolRun run = runTool({"render", plugin("crash_later").string(), "-i", (dir / "in.wav").string(), "-o",
+                       (dir / "out.wav").string(), "--block", "512"});
+    expectOneErrorLine(run, 3, "the plug-in crashed while rendering (", "crash_later");
+    EXPECT_NE(run.err.find("(read @0x0)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out.wav holds the 4096 frames rendered before the crash"), std::string::npos) << run.err;
+    Sound out = readSound(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 4096);  // a valid file with a finished header
+    for (std::int64_t f = 0; f < 4096; ++f) ASSERT_EQ(out.at(f, 1), in.at(f, 1)) << f;
+    fs::remove_all(dir);
+}
+
+TEST(CliErrors, CrashWhileRestoringStateIsACrashNotARejection) {
+    fs::path dir = scratchDir();
+    std::ofstream(dir / "any.state") << "CRSH";
+    ToolRun run = runTool({"render", plugin("crash_setchunk").string(), "--tail", "0.01", "-o",
+                       (dir / "out.wav").string(), "--state-in", (dir / "any.state").string()});
+    expectOneErrorLine(run, 3, "the plug-in crashed while loading the state file ", "crash_setchunk");
+    fs::remove_all(dir);
+}
