@@ -49,14 +49,22 @@ void zeroOutputs(BlockSlot* slot, std::uint32_t frames) {
 
 std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
 
+// Marks the plug-in busy unless the command thread holds the pause, in which
+// case the block is answered with silence. Each side publishes its own flag
+// with a full barrier before reading the other's, so a block and a
+// reconfiguration never both proceed.
+template <class Plugin>
+bool enterBlock(Plugin& plugin, BlockSlot* slot, std::uint32_t frames) {
+    plugin.inProcess.exchange(1);
+    if (!plugin.pauseRequested.load()) return true;
+    plugin.inProcess.store(0);
+    zeroOutputs(slot, frames);
+    return false;
+}
+
 void processForeign(ForeignPlugin& foreign, BlockHeader* header, BlockSlot* slot) {
     const std::uint32_t frames = clampedFrames(slot);
-    foreign.inProcess.exchange(1);
-    if (foreign.pauseRequested.load()) {
-        foreign.inProcess.store(0);
-        zeroOutputs(slot, frames);
-        return;
-    }
+    if (!enterBlock(foreign, slot, frames)) return;
     zeroOutputs(slot, frames);
     foreign.timeSigNumerator = orFour(header->timeSigNumerator);
     foreign.timeSigDenominator = orFour(header->timeSigDenominator);
@@ -138,12 +146,7 @@ void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
 
 void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
     const std::uint32_t frames = clampedFrames(slot);
-    plugin.inProcess.exchange(1);
-    if (plugin.pauseRequested.load()) {
-        plugin.inProcess.store(0);
-        zeroOutputs(slot, frames);
-        return;
-    }
+    if (!enterBlock(plugin, slot, frames)) return;
     vst2::AEffect* effect = plugin.effect;
 
     takeTransport(plugin, header, slot);
