@@ -8,6 +8,7 @@
 #include <cstring>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "support.hpp"
 
@@ -110,6 +111,29 @@ TEST(BridgeShutdown, HostThatDiesWithoutClosingIsNoticed) {
     auto options = bridgeOptions();
     options.hostPid = child;
     Bridge bridge(std::move(options));
+    EXPECT_TRUE(bridge.log().waitForText("run: host pipe broken (DAW gone), exiting", kLogWait));
+    EXPECT_EQ(bridge.waitExit(kExitWait), 0);
+}
+
+TEST(BridgeShutdown, HostPidZeroNamesObjectsWithZeroAndEndsOnHostClosed) {
+    // Without a host pid there is no kill test: the closed flag alone ends the
+    // bridge, and the instance objects carry 0 in their names.
+    auto options = bridgeOptions();
+    options.hostPid = 0;
+    Bridge bridge(std::move(options));
+    InstanceConfig config;
+    config.id = static_cast<std::uint32_t>(::getpid());  // other test runs may use host pid 0 too
+    config.pluginPath = (pluginDir() / "gain.dll").string();
+    {
+        auto gain = bridge.load(config);
+        std::vector<float> ones(64, 1.0f), left(64), right(64);
+        const float* in[] = {ones.data(), ones.data()};
+        float* out[] = {left.data(), right.data()};
+        gain->process(BlockInput{.frames = 64, .inputs = in}, out);
+        EXPECT_EQ(left, ones);
+    }
+    EXPECT_FALSE(bridge.exitCode());
+    bridge.channel().setHostClosed();
     EXPECT_TRUE(bridge.log().waitForText("run: host pipe broken (DAW gone), exiting", kLogWait));
     EXPECT_EQ(bridge.waitExit(kExitWait), 0);
 }
