@@ -46,6 +46,10 @@ void publishPortLayout(protocol::BlockHeader& header, bool hasSidechain,
 }
 
 void publishLatency(ForeignPlugin& plugin, std::int32_t latency) {
+    // The header's latency is never negative (a uint32 latency above 2^31
+    // arrives here negative); without the clamp a -1 would also match the
+    // initial reportedLatency and never be published at all.
+    if (latency < 0) latency = 0;
     if (plugin.shared == nullptr || latency == plugin.reportedLatency) return;
     plugin.reportedLatency = latency;
     protocol::BlockHeader& header = plugin.shared->header;

@@ -38,8 +38,8 @@ void copyPortName(char (&entry)[protocol::kPortNameBytes], std::string_view name
 void publishPortLayout(protocol::BlockHeader& header, bool hasSidechain,
                        const std::vector<OutputPort>& ports, bool editorPossible);
 
-// Publishes latency (value, then serial) when it differs from the plug-in's
-// reportedLatency and the plug-in has a shared block.
+// Publishes latency (value, then serial; negative as 0) when it differs from
+// the plug-in's reportedLatency and the plug-in has a shared block.
 void publishLatency(ForeignPlugin& plugin, std::int32_t latency);
 
 // The idle-tick step: if latencyDirty, clear it and publish latencySamples().

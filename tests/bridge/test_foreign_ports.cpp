@@ -197,6 +197,20 @@ TEST_CASE("latency is published once per change, only when dirty, and only with 
     refreshLatency(plugin);  // unchanged
     CHECK(block->header.latencySerial == 2u);
 
+    // A negative latency (a uint32 above 2^31 read as int32) is published as 0,
+    // also on the first tick where -1 would match the initial reportedLatency.
+    auto negativeBlock = newBlock();
+    FakePlugin negative;
+    negative.shared = negativeBlock.get();
+    negative.latency = -1;
+    refreshLatency(negative);
+    CHECK(negativeBlock->header.latency == 0);
+    CHECK(negativeBlock->header.latencySerial == 1u);
+    negative.latency = -5;
+    negative.latencyDirty = true;
+    refreshLatency(negative);
+    CHECK(negativeBlock->header.latencySerial == 1u);
+
     FakePlugin detached;
     detached.latency = 10;
     refreshLatency(detached);
