@@ -63,6 +63,7 @@ bool instanceLoadState(InstanceRuntime& instance, const std::uint8_t* data, std:
         AudioPause pause(foreign->pauseRequested, foreign->inProcess);
         ++foreign->hostUpdateDepth;
         const bool done = guarded(fault, [&] { return foreign->loadState(data, size); });
+        if (fault.valid) pause.keep();  // the caller stops the instance; no block may enter first
         foreign->latencyDirty = true;
         --foreign->hostUpdateDepth;
         return done;
@@ -71,6 +72,7 @@ bool instanceLoadState(InstanceRuntime& instance, const std::uint8_t* data, std:
     AudioPause pause(plugin.pauseRequested, plugin.inProcess);
     const bool wasApplying = plugin.applyingHostChanges.exchange(true);
     const bool done = guarded(fault, [&] { return vst2LoadState(plugin, data, size); });
+    if (fault.valid) pause.keep();  // the caller stops the instance; no block may enter first
     plugin.applyingHostChanges.store(wasApplying);
     return done;
 }

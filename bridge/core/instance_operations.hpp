@@ -2,7 +2,8 @@
 // PARAMINFO, for VST2 and foreign plug-ins alike. Command thread. Each runs
 // its plug-in calls under one crash guard and returns false after a crash
 // (fault.valid then set); what a crash means for the instance is the caller's
-// decision.
+// decision. After a crash in instanceLoadState the audio pause stays in force,
+// so that no block enters the plug-in before the caller has stopped it.
 #pragma once
 
 #include <cstddef>

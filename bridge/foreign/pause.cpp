@@ -26,7 +26,7 @@ AudioPause::AudioPause(std::atomic<std::uint8_t>& pauseRequested,
 AudioPause::AudioPause(ForeignPlugin& plugin) noexcept : AudioPause(plugin.pauseRequested, plugin.inProcess) {}
 
 AudioPause::~AudioPause() {
-    pauseRequested_.store(0, std::memory_order_seq_cst);
+    if (!kept_) pauseRequested_.store(0, std::memory_order_seq_cst);
 }
 
 }  // namespace ostrevane

@@ -14,7 +14,8 @@ class ForeignPlugin;
 
 // Command thread. Requests the pause, then polls inProcess up to 500 times,
 // sleeping 1 ms after each poll that finds the audio thread inside; after that
-// it proceeds regardless. The destructor releases the pause on every path.
+// it proceeds regardless. The destructor releases the pause unless keep() was
+// called.
 class AudioPause {
 public:
     AudioPause(std::atomic<std::uint8_t>& pauseRequested, const std::atomic<std::uint8_t>& inProcess) noexcept;
@@ -26,9 +27,15 @@ public:
     // false when the audio thread was still inside after the last poll.
     bool audioThreadLeft() const noexcept { return left_; }
 
+    // Leaves the pause in force after the destructor: for a plug-in that has
+    // just crashed, which no later block may enter before its instance is
+    // marked faulted and its audio thread stopped.
+    void keep() noexcept { kept_ = true; }
+
 private:
     std::atomic<std::uint8_t>& pauseRequested_;
     bool left_ = false;
+    bool kept_ = false;
 };
 
 }  // namespace ostrevane

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "vst2/vst2_publish.hpp"
 
@@ -61,7 +62,15 @@ bool saveChunk(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
 bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
     if (!effect->getParameter) return false;
     const std::size_t count = parameterCount(effect);
-    out.resize(kParamListHeader + 4 * count);
+    // An absurd numParams must fail the command: 8 + 4n wraps a 32-bit size,
+    // and an exception must not leave the guarded call.
+    if (count > (out.max_size() - kParamListHeader) / 4) return false;
+    try {
+        out.resize(kParamListHeader + 4 * count);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
     std::memcpy(out.data(), kParamListMagic, sizeof kParamListMagic);
     putLittleEndian(out.data() + 4, static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -146,7 +155,16 @@ bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out) {
             if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
         }
         const float value = effect->getParameter ? effect->getParameter(effect, i) : 0.0f;
-        appendParameterLine(out, value, name);
+        // An absurd numParams must fail the command, not end the process.
+        try {
+            appendParameterLine(out, value, name);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return false;
+        } catch (const std::length_error&) {
+            out.clear();
+            return false;
+        }
     }
     return true;
 }
