@@ -41,22 +41,27 @@ T getLittleEndian(const std::uint8_t* at) {
     return value;
 }
 
+// Runs grow(), which enlarges `out`. A nonsensical size from a plug-in must
+// fail the command, not end the process: no exception may leave the guarded
+// call. On failure `out` is left empty.
+template <class Vector, class Grow>
+bool growOrFail(Vector& out, Grow grow) {
+    try {
+        grow();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out.clear();
+    return false;
+}
+
 bool saveChunk(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
     void* chunk = nullptr;
     const std::intptr_t size = dispatch(effect, vst2::effGetChunk, 0, 0, &chunk);
     if (size < 1 || !chunk) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(chunk);
-    // A nonsensical size must fail the command, not end the process.
-    try {
-        out.assign(bytes, bytes + size);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
-    } catch (const std::length_error&) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return growOrFail(out, [&] { out.assign(bytes, bytes + size); });
 }
 
 bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
@@ -65,12 +70,7 @@ bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
     // An absurd numParams must fail the command: 8 + 4n wraps a 32-bit size,
     // and an exception must not leave the guarded call.
     if (count > (out.max_size() - kParamListHeader) / 4) return false;
-    try {
-        out.resize(kParamListHeader + 4 * count);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
-    }
+    if (!growOrFail(out, [&] { out.resize(kParamListHeader + 4 * count); })) return false;
     std::memcpy(out.data(), kParamListMagic, sizeof kParamListMagic);
     putLittleEndian(out.data() + 4, static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -156,15 +156,7 @@ bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out) {
         }
         const float value = effect->getParameter ? effect->getParameter(effect, i) : 0.0f;
         // An absurd numParams must fail the command, not end the process.
-        try {
-            appendParameterLine(out, value, name);
-        } catch (const std::bad_alloc&) {
-            out.clear();
-            return false;
-        } catch (const std::length_error&) {
-            out.clear();
-            return false;
-        }
+        if (!growOrFail(out, [&] { appendParameterLine(out, value, name); })) return false;
     }
     return true;
 }
