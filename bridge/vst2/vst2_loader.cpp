@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/log.hpp"
+#include "core/plugin_library.hpp"
 #include "core/text.hpp"
 #include "vst2/host_callback.hpp"
 #include "vst2/vst2_publish.hpp"
@@ -15,15 +16,14 @@ namespace {
 
 thread_local HostedPlugin* tLoadingContext = nullptr;
 
-std::wstring parentDirectory(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return {};
-    // Keep the separator of a drive root ("C:\x.dll" -> "C:\").
-    if (slash > 0 && path[slash - 1] == L':') return path.substr(0, slash + 1);
-    return path.substr(0, slash);
+std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0,
+                       float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
 }
 
-vst2::EntryProc findEntryPoint(HMODULE module) {
+}  // namespace
+
+vst2::EntryProc findVst2EntryPoint(HMODULE module) {
     for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
         if (FARPROC proc = GetProcAddress(module, name)) {
             return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(proc));
@@ -31,13 +31,6 @@ vst2::EntryProc findEntryPoint(HMODULE module) {
     }
     return nullptr;
 }
-
-std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0,
-                       float opt = 0.0f) {
-    return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
-}
-
-}  // namespace
 
 HostedPlugin* loadingContext() { return tLoadingContext; }
 void setLoadingContext(HostedPlugin* plugin) { tLoadingContext = plugin; }
@@ -50,17 +43,14 @@ bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t samp
     vst2TraceEnabled();  // read the switch here, not first on an audio thread
 
     logLine("load: LoadLibrary " + wideToUtf8(path));
-    const std::wstring directory = parentDirectory(path);
-    if (!directory.empty()) SetDllDirectoryW(directory.c_str());
-    plugin.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    const DWORD loadError = GetLastError();
-    SetDllDirectoryW(nullptr);
+    DWORD loadError = 0;
+    plugin.module = loadPluginLibrary(path, loadError);
     if (!plugin.module) {
         logLine("load: LoadLibrary FAILED gle=" + std::to_string(loadError));
         return false;
     }
 
-    const vst2::EntryProc entry = findEntryPoint(plugin.module);
+    const vst2::EntryProc entry = findVst2EntryPoint(plugin.module);
     if (!entry) {
         logLine("load: no VSTPluginMain/main export");
         return false;
