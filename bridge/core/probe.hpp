@@ -1,11 +1,16 @@
-// Probe mode: classify one plug-in file by the process exit code.
-// Main thread.
+// Probe mode: classify one plug-in file by the process exit code (the values
+// of ProbeCode), with its message boxes answered and its dialogs dismissed so
+// that no user is needed. Main thread; the process ends right after.
 #pragma once
 
 #include <string>
 
 namespace ostrevane {
 
+// `path` as given after --probe, Unix or DOS form.
 int runProbe(const std::wstring& path);
+
+// A VST3 or CLAP plug-in at a DOS path; kProbeNotVst2Path for a VST2 path.
+int probeForeign(const std::wstring& dosPath);
 
 }  // namespace ostrevane
