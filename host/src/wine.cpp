@@ -90,6 +90,21 @@ void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
                     std::to_string(*code) + "); check that wine64 works and the folder is writable.");
 }
 
+bool loaderRuns(const std::filesystem::path& loader) {
+    pid_t pid = -1;
+    try {
+        pid = detail::spawnProcess(loader, {"--version"}, {}, false);
+    } catch (const Error&) {
+        return false;  // ENOEXEC: no 32-bit program support
+    }
+    const auto code = detail::waitForChild(pid, std::chrono::seconds(20));
+    if (!code) {
+        ::kill(pid, SIGKILL);  // our own child
+        detail::waitForChild(pid, std::chrono::seconds(5));
+    }
+    return code == 0;
+}
+
 void startPersistentWineServer(const WineSetup& wine) {
     // An already running server makes this exit non-zero, which is fine.
     runWineTool(wine, wine.wineserver(), {"-p"}, std::chrono::seconds(30));

@@ -10,4 +10,6 @@
 #include <ostrevane/instance.hpp>
 #include <ostrevane/instance_objects.hpp>
 #include <ostrevane/parameters.hpp>
+#include <ostrevane/plugin_file.hpp>
+#include <ostrevane/probe.hpp>
 #include <ostrevane/wine.hpp>

@@ -1,0 +1,147 @@
+// Probe mode end to end: the bridge classifies a plug-in file by its exit
+// code, answering message boxes and dismissing dialogs on its own, under an
+// X server of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <ostrevane/temp_directory.hpp>
+
+#include "support.hpp"
+#include "xvfb.hpp"
+
+using namespace ostrevane;
+using namespace e2e;
+
+namespace {
+
+class Probe : public testing::Test {
+protected:
+    Xvfb xvfb;
+
+    ProbeResult probe(const std::filesystem::path& plugin) {
+        ProbeOptions options;
+        options.wine = wine();
+        options.environment = xvfb.environment();
+        options.timeout = std::chrono::seconds(60);
+        return probePlugin(plugin, options);
+    }
+
+    static std::filesystem::path fixture(const std::string& name) { return pluginDir() / (name + ".dll"); }
+};
+
+std::ptrdiff_t countOf(const std::vector<std::string>& log, const std::string& line) {
+    return std::count(log.begin(), log.end(), line);
+}
+
+std::string joined(const std::vector<std::string>& log) {
+    std::string text;
+    for (const auto& line : log) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(Probe, Vst2PluginsAreClassifiedByTheirFlagsAndFaults) {
+    struct Case {
+        const char* name;
+        ProbeClass expected;
+        int code;
+    };
+    const Case cases[] = {
+        {"synth", ProbeClass::instrument, 10},
+        {"gain", ProbeClass::effect, 11},
+        {"main_export_only", ProbeClass::effect, 11},  // found through "main"
+        {"bad_magic", ProbeClass::unusable, 2},
+        {"crash_open", ProbeClass::crashed, 3},
+        {"crash_entry", ProbeClass::crashed, 3},
+    };
+    for (const Case& c : cases) {
+        const auto path = fixture(c.name);
+        const ProbeResult result = probe(path);
+        EXPECT_EQ(result.probeClass, c.expected) << c.name << "\n" << joined(result.log);
+        EXPECT_EQ(result.format, PluginFormat::vst2);
+        EXPECT_EQ(result.arch, BridgeArch::x86_64);
+        // The final line names the path as given, in its Unix form.
+        EXPECT_EQ(result.log.back(), "probe: " + path.string() + " -> " + std::to_string(c.code)) << c.name;
+        EXPECT_EQ(countOf(result.log, "probe: message boxes answered silently (9 entry points)"), 1) << c.name;
+    }
+}
+
+TEST_F(Probe, BridgeAnswersUnusableForMissingFilesAndLibrariesWithoutEntry) {
+    // Paths the library would not hand to a bridge: the bridge's own answer.
+    const std::string paths[] = {"/nonexistent/plugin.dll", "C:\\windows\\system32\\version.dll"};
+    for (const auto& path : paths) {
+        TempDirectory dir;
+        BridgeProcess bridge({wine(), {"--probe", path}, xvfb.environment(), dir.path()});
+        EXPECT_EQ(bridge.waitExit(std::chrono::seconds(60)), 2) << path;
+        EXPECT_TRUE(BridgeLog(dir.path()).contains("probe: " + path + " -> 2")) << path;
+    }
+}
+
+TEST_F(Probe, MessageBoxFromTheEntryPointIsAnsweredWithItsDefaultButton) {
+    const ProbeResult result = probe(fixture("message_box_question"));
+    // The fixture is an instrument only when it was answered No.
+    EXPECT_EQ(result.probeClass, ProbeClass::instrument) << joined(result.log);
+    std::string shown = "This copy is not registered.  Register now? ";
+    shown.resize(200, 'x');
+    EXPECT_EQ(countOf(result.log, "probe: answered a plugin message box without showing it [Licence] \"" + shown +
+                                      "\" -> 7"),
+              1)
+        << joined(result.log);
+    // The beep and the null record report nothing.
+    EXPECT_EQ(std::count_if(result.log.begin(), result.log.end(),
+                            [](const std::string& line) { return line.find("answered a plugin") != std::string::npos; }),
+              1);
+}
+
+TEST_F(Probe, RetriesAreGrantedTwiceInTheWholeProcess) {
+    const ProbeResult result = probe(fixture("message_box_retries"));
+    EXPECT_EQ(result.probeClass, ProbeClass::instrument) << joined(result.log);
+    const std::string network = "probe: answered a plugin message box without showing it [Network] \"The licence "
+                                "server did not answer.\" -> ";
+    EXPECT_EQ(countOf(result.log, network + "4"), 2);
+    EXPECT_EQ(countOf(result.log, network + "2"), 1);
+    EXPECT_EQ(countOf(result.log, "probe: answered a plugin message box without showing it [Drive] \"Disk not "
+                                  "ready.\" -> 3"),
+              1);
+}
+
+TEST_F(Probe, StandardDialogsAreDismissedOnceEachWithTheButtonAUserWouldPress) {
+    const ProbeResult result = probe(fixture("dialog_boxes"));
+    // The fixture is an instrument only when each dialog got the expected
+    // press, and only one.
+    EXPECT_EQ(result.probeClass, ProbeClass::instrument) << joined(result.log);
+    EXPECT_EQ(countOf(result.log, "probe: dismissed plugin dialog [Licence] via OK"), 1) << joined(result.log);
+    EXPECT_EQ(countOf(result.log, "probe: dismissed plugin dialog [Register] via default button"), 1);
+    EXPECT_EQ(countOf(result.log, "probe: dismissed plugin dialog [Premi?re ex?cution] via close"), 1);
+}
+
+TEST_F(Probe, AVisibleWindowOfThePluginIsMovedOffTheScreen) {
+    const ProbeResult result = probe(fixture("focus_stealer"));
+    // The fixture is an instrument only when its window was moved away.
+    EXPECT_EQ(result.probeClass, ProbeClass::instrument) << joined(result.log);
+    EXPECT_GE(countOf(result.log, "probe: moved a plug-in window off screen"), 1);
+}
+
+TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
+    if (canRun32Bit(wine())) GTEST_SKIP() << "this machine runs 32-bit programs";
+    // A PE header for i386 is all the library reads before it decides.
+    TempDirectory dir;
+    const auto plugin = dir.path() / "old.dll";
+    std::vector<char> bytes(0x200, 0);
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes[0x40] = 'P';
+    bytes[0x41] = 'E';
+    bytes[0x44] = 0x4C;  // machine 0x014C
+    bytes[0x45] = 0x01;
+    bytes[0x40 + 23] = 0x21;  // characteristics: DLL
+    std::ofstream(plugin, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const ProbeResult result = probe(plugin);
+    EXPECT_EQ(result.probeClass, ProbeClass::cannotRun32Bit);
+    EXPECT_EQ(result.arch, BridgeArch::i386);
+    EXPECT_STREQ(probeClassName(result.probeClass), "cannot run 32-bit here");
+}
