@@ -1,0 +1,145 @@
+// `ostrevane scan` over a folder of fixture plug-ins: every plug-in found once
+// (a VST3 bundle as one), classified without a person answering its dialogs,
+// and the answers reused from the cache on the next scan.
+#include "cli_support.hpp"
+#include "xvfb.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+using namespace cli_test;
+
+namespace {
+
+// A 32-bit library: the scan reads no more than its PE header.
+void write32BitLibrary(const fs::path& path) {
+    std::vector<char> bytes(0x200, 0);
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes[0x40] = 'P';
+    bytes[0x41] = 'E';
+    bytes[0x44] = 0x4C;  // machine 0x014C
+    bytes[0x45] = 0x01;
+    bytes[0x40 + 23] = 0x21;  // characteristics: DLL
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ScanFolder {
+    fs::path root = scratchDir();
+    fs::path plugins = root / "plugins";
+    fs::path cache = root / "cache";
+
+    ScanFolder() {
+        fs::create_directories(plugins / "instruments");
+        fs::create_directories(plugins / "effects" / "nested");
+        fs::copy_file(plugin("synth"), plugins / "instruments" / "synth.dll");
+        fs::copy_file(plugin("message_box_question"), plugins / "instruments" / "licence_question.dll");
+        fs::copy_file(plugin("dialog_boxes"), plugins / "instruments" / "first_run_dialogs.DLL");
+        fs::copy_file(plugin("gain"), plugins / "effects" / "gain.dll");
+        fs::copy_file(plugin("crash_open"), plugins / "effects" / "nested" / "crash_open.dll");
+        fs::copy_file(plugin("bad_magic"), plugins / "effects" / "nested" / "bad_magic.dll");
+        write32BitLibrary(plugins / "effects" / "old32.dll");
+        std::ofstream(plugins / "effects" / "readme.txt") << "not a plug-in\n";
+        std::ofstream(plugins / "effects" / "notes.dll") << "not a library either\n";
+        // A bundle without a library for this machine: one plug-in, not a folder to search.
+        fs::create_directories(plugins / "Empty.vst3" / "Contents" / "Resources");
+        fs::copy_file(plugin("gain"), plugins / "Empty.vst3" / "Contents" / "Resources" / "inner.dll");
+    }
+
+    ToolRun scan(std::vector<std::string> options, const e2e::Xvfb& xvfb) const {
+        std::vector<std::string> args{"scan", plugins.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return runTool(args, {{"XDG_CACHE_HOME", cache.string()}, {"DISPLAY", xvfb.display()}});
+    }
+};
+
+std::string row(const fs::path& path, const char* format, const char* arch, const char* probeClass) {
+    return path.string() + "  " + format + "  " + arch + "  " + probeClass;
+}
+
+}  // namespace
+
+TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondScan) {
+    e2e::Xvfb xvfb;
+    ScanFolder folder;
+    const ToolRun first = folder.scan({"--jobs", "2", "--timeout", "60"}, xvfb);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+
+    // Columns are padded: compare the table with single spaces.
+    auto squeezed = [](std::string text) {
+        std::string out;
+        for (char c : text) {
+            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+            out += c;
+        }
+        return out;
+    };
+    const fs::path p = folder.plugins;
+    const std::string expected = squeezed(
+        "PATH FORMAT ARCH CLASS\n" +
+        row(p / "Empty.vst3", "VST3", "-", "unusable") + "\n" +
+        row(p / "effects" / "gain.dll", "VST2", "x86_64", "effect") + "\n" +
+        row(p / "effects" / "nested" / "bad_magic.dll", "VST2", "x86_64", "unusable") + "\n" +
+        row(p / "effects" / "nested" / "crash_open.dll", "VST2", "x86_64", "crashed") + "\n" +
+        row(p / "effects" / "notes.dll", "VST2", "-", "unusable") + "\n" +
+        row(p / "effects" / "old32.dll", "VST2", "x86", "cannot run 32-bit here") + "\n" +
+        row(p / "instruments" / "first_run_dialogs.DLL", "VST2", "x86_64", "instrument") + "\n" +
+        row(p / "instruments" / "licence_question.dll", "VST2", "x86_64", "instrument") + "\n" +
+        row(p / "instruments" / "synth.dll", "VST2", "x86_64", "instrument") + "\n" +
+        "9 plug-ins: 9 probed, 0 from the cache\n");
+    EXPECT_EQ(squeezed(first.out), expected);
+
+    const ToolRun second = folder.scan({"--json"}, xvfb);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto report = nlohmann::json::parse(second.out);
+    EXPECT_EQ(report["probed"], 0);
+    EXPECT_EQ(report["cached"], 9);
+    ASSERT_EQ(report["plugins"].size(), 9u);
+    for (const auto& entry : report["plugins"]) EXPECT_EQ(entry["cached"], true) << entry.dump();
+    EXPECT_EQ(report["plugins"][1]["path"], (p / "effects" / "gain.dll").string());
+    EXPECT_EQ(report["plugins"][1]["class"], "effect");
+    EXPECT_EQ(report["plugins"][1]["architecture"], "x86_64");
+    EXPECT_TRUE(report["plugins"][0]["architecture"].is_null());
+
+    // A changed file is probed again.
+    fs::copy_file(plugin("synth"), p / "effects" / "gain.dll", fs::copy_options::overwrite_existing);
+    const ToolRun third = folder.scan({}, xvfb);
+    EXPECT_NE(squeezed(third.out).find(row(p / "effects" / "gain.dll", "VST2", "x86_64", "instrument")),
+              std::string::npos)
+        << third.out;
+    EXPECT_NE(third.out.find("9 plug-ins: 1 probed, 8 from the cache\n"), std::string::npos) << third.out;
+}
+
+TEST(CliScan, APluginPastTheTimeLimitIsHungAndAskedAgainNextTime) {
+    e2e::Xvfb xvfb;
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("hang_entry"), folder.plugins / "hang_entry.dll");
+    for (int scan = 0; scan < 2; ++scan) {
+        const ToolRun run = folder.scan({"--timeout", "2", "--json"}, xvfb);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["plugins"][0]["class"], "hung");
+        EXPECT_EQ(report["probed"], 1) << "a hang is not cached";
+    }
+}
+
+TEST(CliScan, RescanProbesWhatTheCacheKnows) {
+    e2e::Xvfb xvfb;
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
+    EXPECT_NE(folder.scan({}, xvfb).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
+    EXPECT_NE(folder.scan({}, xvfb).out.find("1 plug-in: 0 probed, 1 from the cache\n"), std::string::npos);
+    EXPECT_NE(folder.scan({"--rescan"}, xvfb).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
+}
+
+TEST(CliScan, AMissingFolderIsNamedInTheError) {
+    const ToolRun run = runTool({"scan", "/nonexistent/plugins"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "ostrevane: error: folder not found: /nonexistent/plugins\n");
+}
