@@ -25,9 +25,11 @@ const char* pressMostLikelyButton(HWND dialog) {
         postClick(dialog, IDOK);
         return "OK";
     }
+    // The dialog manager names IDOK as the default even where no such button
+    // exists; only a default id with a control behind it is a default button.
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(dialog, DM_GETDEFID, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kDefIdWaitMs, &answer) != 0 &&
-        HIWORD(answer) == DC_HASDEFID) {
+        HIWORD(answer) == DC_HASDEFID && GetDlgItem(dialog, LOWORD(answer)) != nullptr) {
         postClick(dialog, LOWORD(answer));
         return "default button";
     }
@@ -53,11 +55,13 @@ void dismissDialog(const ScanContext& context, HWND window) {
     auto& handled = *context.handledDialogs;
     if (std::find(handled.begin(), handled.end(), window) != handled.end()) return;
     if (!isDialogClass(window) || !IsWindowVisible(window)) return;
+    // Listed first: moving the dialog and asking for its default button wait
+    // for its thread, and window events that arrive meanwhile come back here.
+    handled.push_back(window);
 
     SetWindowPos(window, nullptr, kOffScreen, kOffScreen, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(window, SW_HIDE);
     const char* pressed = pressMostLikelyButton(window);
-    handled.push_back(window);
 
     if (context.sink == nullptr || !*context.sink) return;
     wchar_t title[128] = {};

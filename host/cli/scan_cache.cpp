@@ -45,13 +45,13 @@ const char* architectureLabel(BridgeArch arch) { return arch == BridgeArch::i386
 std::optional<FileStamp> stampOf(const fs::path& plugin) {
     std::error_code ec;
     fs::path file = plugin;
-    if (fs::is_directory(plugin, ec)) {
-        auto module = vst3BundleModule(plugin);
-        if (!module) return std::nullopt;
-        file = *module;
-    }
     FileStamp stamp;
-    stamp.size = fs::file_size(file, ec);
+    if (fs::is_directory(plugin, ec)) {
+        // A bundle without a library is stamped by its folder: it changes
+        // when a library is put in.
+        if (auto module = vst3BundleModule(plugin)) file = *module;
+    }
+    if (!fs::is_directory(file, ec)) stamp.size = fs::file_size(file, ec);
     if (ec) return std::nullopt;
     const auto time = fs::last_write_time(file, ec);
     if (ec) return std::nullopt;

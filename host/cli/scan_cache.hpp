@@ -14,7 +14,8 @@
 namespace ostrevane::cli {
 
 // The library's size and modification time (for a VST3 bundle, those of the
-// module inside, which is what changes when it is updated).
+// module inside, which is what changes when it is updated; for a bundle
+// without one, the folder's time).
 struct FileStamp {
     std::uintmax_t size = 0;
     std::int64_t modified = 0;  // nanoseconds of the file clock

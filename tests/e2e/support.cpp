@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include <fstream>
+
 namespace e2e {
 
 ostrevane::WineSetup wine() {
@@ -16,5 +18,13 @@ ostrevane::BridgeOptions bridgeOptions() {
 }
 
 std::filesystem::path pluginDir() { return OSTREVANE_TEST_WIN64_BIN; }
+
+ostrevane::EnvironmentList testDisplay() {
+    std::ifstream in(OSTREVANE_TEST_DISPLAY_FILE);
+    long pid = 0;
+    std::string display;
+    in >> pid >> display;
+    return {{"DISPLAY", display}};
+}
 
 }  // namespace e2e

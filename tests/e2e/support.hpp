@@ -18,6 +18,9 @@ ostrevane::WineSetup wine();
 ostrevane::BridgeOptions bridgeOptions();
 // Where the Windows sub-build puts the fixture plug-ins.
 std::filesystem::path pluginDir();
+// DISPLAY of the test run's Xvfb (started with the Wine prefix), for bridges
+// that open windows.
+ostrevane::EnvironmentList testDisplay();
 
 // Generous limits: the machine is shared, and Wine start-up varies a lot.
 inline constexpr auto kLogWait = 10s;

@@ -2,7 +2,6 @@
 // (a VST3 bundle as one), classified without a person answering its dialogs,
 // and the answers reused from the cache on the next scan.
 #include "cli_support.hpp"
-#include "xvfb.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +29,7 @@ struct ScanFolder {
     fs::path root = scratchDir();
     fs::path plugins = root / "plugins";
     fs::path cache = root / "cache";
+    fs::path wineDir = root / "wine-without-i386";
 
     ScanFolder() {
         fs::create_directories(plugins / "instruments");
@@ -46,38 +46,46 @@ struct ScanFolder {
         // A bundle without a library for this machine: one plug-in, not a folder to search.
         fs::create_directories(plugins / "Empty.vst3" / "Contents" / "Resources");
         fs::copy_file(plugin("gain"), plugins / "Empty.vst3" / "Contents" / "Resources" / "inner.dll");
+        // Some machines run 32-bit programs and some do not: a Wine folder
+        // whose i386 loader fails to start stands for the ones that do not.
+        fs::create_directories(wineDir);
+        fs::create_symlink("/usr/lib/wine/wine64", wineDir / "wine64");
+        std::ofstream(wineDir / "wine") << "#!/bin/sh\nexit 126\n";
+        fs::permissions(wineDir / "wine", fs::perms::owner_all);
     }
 
-    ToolRun scan(std::vector<std::string> options, const e2e::Xvfb& xvfb) const {
+    ToolRun scan(std::vector<std::string> options) const {
         std::vector<std::string> args{"scan", plugins.string()};
         args.insert(args.end(), options.begin(), options.end());
-        return runTool(args, {{"XDG_CACHE_HOME", cache.string()}, {"DISPLAY", xvfb.display()}});
+        return runTool(args, {{"XDG_CACHE_HOME", cache.string()},
+                              {"DISPLAY", e2e::testDisplay().front().second},
+                              {"OSTREVANE_WINE", (wineDir / "wine64").string()}});
     }
 };
 
 std::string row(const fs::path& path, const char* format, const char* arch, const char* probeClass) {
-    return path.string() + "  " + format + "  " + arch + "  " + probeClass;
+    return path.string() + " " + format + " " + arch + " " + probeClass;
+}
+
+// The table's columns are padded: compare it with single spaces.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace
 
 TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondScan) {
-    e2e::Xvfb xvfb;
     ScanFolder folder;
-    const ToolRun first = folder.scan({"--jobs", "2", "--timeout", "60"}, xvfb);
+    const ToolRun first = folder.scan({"--jobs", "2", "--timeout", "60"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
 
-    // Columns are padded: compare the table with single spaces.
-    auto squeezed = [](std::string text) {
-        std::string out;
-        for (char c : text) {
-            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-            out += c;
-        }
-        return out;
-    };
     const fs::path p = folder.plugins;
-    const std::string expected = squeezed(
+    const std::string expected =
         "PATH FORMAT ARCH CLASS\n" +
         row(p / "Empty.vst3", "VST3", "-", "unusable") + "\n" +
         row(p / "effects" / "gain.dll", "VST2", "x86_64", "effect") + "\n" +
@@ -88,10 +96,10 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
         row(p / "instruments" / "first_run_dialogs.DLL", "VST2", "x86_64", "instrument") + "\n" +
         row(p / "instruments" / "licence_question.dll", "VST2", "x86_64", "instrument") + "\n" +
         row(p / "instruments" / "synth.dll", "VST2", "x86_64", "instrument") + "\n" +
-        "9 plug-ins: 9 probed, 0 from the cache\n");
+        "9 plug-ins: 9 probed, 0 from the cache\n";
     EXPECT_EQ(squeezed(first.out), expected);
 
-    const ToolRun second = folder.scan({"--json"}, xvfb);
+    const ToolRun second = folder.scan({"--json"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const auto report = nlohmann::json::parse(second.out);
     EXPECT_EQ(report["probed"], 0);
@@ -105,7 +113,7 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
 
     // A changed file is probed again.
     fs::copy_file(plugin("synth"), p / "effects" / "gain.dll", fs::copy_options::overwrite_existing);
-    const ToolRun third = folder.scan({}, xvfb);
+    const ToolRun third = folder.scan({});
     EXPECT_NE(squeezed(third.out).find(row(p / "effects" / "gain.dll", "VST2", "x86_64", "instrument")),
               std::string::npos)
         << third.out;
@@ -113,13 +121,12 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
 }
 
 TEST(CliScan, APluginPastTheTimeLimitIsHungAndAskedAgainNextTime) {
-    e2e::Xvfb xvfb;
     ScanFolder folder;
     fs::remove_all(folder.plugins);
     fs::create_directories(folder.plugins);
     fs::copy_file(plugin("hang_entry"), folder.plugins / "hang_entry.dll");
     for (int scan = 0; scan < 2; ++scan) {
-        const ToolRun run = folder.scan({"--timeout", "2", "--json"}, xvfb);
+        const ToolRun run = folder.scan({"--timeout", "2", "--json"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const auto report = nlohmann::json::parse(run.out);
         EXPECT_EQ(report["plugins"][0]["class"], "hung");
@@ -128,14 +135,13 @@ TEST(CliScan, APluginPastTheTimeLimitIsHungAndAskedAgainNextTime) {
 }
 
 TEST(CliScan, RescanProbesWhatTheCacheKnows) {
-    e2e::Xvfb xvfb;
     ScanFolder folder;
     fs::remove_all(folder.plugins);
     fs::create_directories(folder.plugins);
     fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
-    EXPECT_NE(folder.scan({}, xvfb).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
-    EXPECT_NE(folder.scan({}, xvfb).out.find("1 plug-in: 0 probed, 1 from the cache\n"), std::string::npos);
-    EXPECT_NE(folder.scan({"--rescan"}, xvfb).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
+    EXPECT_NE(folder.scan({}).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
+    EXPECT_NE(folder.scan({}).out.find("1 plug-in: 0 probed, 1 from the cache\n"), std::string::npos);
+    EXPECT_NE(folder.scan({"--rescan"}).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
 }
 
 TEST(CliScan, AMissingFolderIsNamedInTheError) {

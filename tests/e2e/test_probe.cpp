@@ -1,6 +1,6 @@
 // Probe mode end to end: the bridge classifies a plug-in file by its exit
-// code, answering message boxes and dismissing dialogs on its own, under an
-// X server of the test's own.
+// code, answering message boxes and dismissing dialogs on its own, on the
+// test run's X server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <ostrevane/temp_directory.hpp>
 
 #include "support.hpp"
-#include "xvfb.hpp"
 
 using namespace ostrevane;
 using namespace e2e;
@@ -18,12 +17,10 @@ namespace {
 
 class Probe : public testing::Test {
 protected:
-    Xvfb xvfb;
-
     ProbeResult probe(const std::filesystem::path& plugin) {
         ProbeOptions options;
         options.wine = wine();
-        options.environment = xvfb.environment();
+        options.environment = testDisplay();
         options.timeout = std::chrono::seconds(60);
         return probePlugin(plugin, options);
     }
@@ -74,7 +71,7 @@ TEST_F(Probe, BridgeAnswersUnusableForMissingFilesAndLibrariesWithoutEntry) {
     const std::string paths[] = {"/nonexistent/plugin.dll", "C:\\windows\\system32\\version.dll"};
     for (const auto& path : paths) {
         TempDirectory dir;
-        BridgeProcess bridge({wine(), {"--probe", path}, xvfb.environment(), dir.path()});
+        BridgeProcess bridge({wine(), {"--probe", path}, testDisplay(), dir.path()});
         EXPECT_EQ(bridge.waitExit(std::chrono::seconds(60)), 2) << path;
         EXPECT_TRUE(BridgeLog(dir.path()).contains("probe: " + path + " -> 2")) << path;
     }
@@ -126,9 +123,15 @@ TEST_F(Probe, AVisibleWindowOfThePluginIsMovedOffTheScreen) {
 }
 
 TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
-    if (canRun32Bit(wine())) GTEST_SKIP() << "this machine runs 32-bit programs";
-    // A PE header for i386 is all the library reads before it decides.
     TempDirectory dir;
+    // Some machines run 32-bit programs and some do not: a Wine folder whose
+    // i386 loader fails to start stands for the ones that do not.
+    const auto wineDir = dir.path() / "wine-without-i386";
+    std::filesystem::create_directories(wineDir);
+    std::filesystem::create_symlink("/usr/lib/wine/wine64", wineDir / "wine64");
+    std::ofstream(wineDir / "wine") << "#!/bin/sh\nexit 126\n";
+    std::filesystem::permissions(wineDir / "wine", std::filesystem::perms::owner_all);
+    // A PE header for i386 is all the library reads before it decides.
     const auto plugin = dir.path() / "old.dll";
     std::vector<char> bytes(0x200, 0);
     bytes[0] = 'M';
@@ -140,7 +143,11 @@ TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
     bytes[0x45] = 0x01;
     bytes[0x40 + 23] = 0x21;  // characteristics: DLL
     std::ofstream(plugin, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const ProbeResult result = probe(plugin);
+
+    ProbeOptions options;
+    options.wine = wine();
+    options.wine.wine64 = wineDir / "wine64";
+    const ProbeResult result = probePlugin(plugin, options);
     EXPECT_EQ(result.probeClass, ProbeClass::cannotRun32Bit);
     EXPECT_EQ(result.arch, BridgeArch::i386);
     EXPECT_STREQ(probeClassName(result.probeClass), "cannot run 32-bit here");

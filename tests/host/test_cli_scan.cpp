@@ -104,4 +104,6 @@ TEST(CliScanCache, AVst3BundleIsStampedByItsModule) {
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->size, 7u);
     EXPECT_FALSE(stampOf(s.root / "missing.dll"));
+    fs::create_directories(s.root / "Empty.vst3" / "Contents");
+    EXPECT_TRUE(stampOf(s.root / "Empty.vst3"));
 }
