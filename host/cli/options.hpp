@@ -18,11 +18,13 @@ struct ParamAssignment {
 
 struct InfoOptions {
     std::string plugin;
+    std::string pluginId;  // one plug-in of a file that holds several; empty: the first
     bool json = false;
 };
 
 struct RenderOptions {
     std::string plugin;
+    std::string pluginId;
     std::string output;
     std::string input;      // empty: no audio input
     std::string midi;       // empty: no MIDI

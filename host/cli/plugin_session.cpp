@@ -29,8 +29,11 @@ bool prefixExists(const WineSetup& wine) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock)
+PluginSession::PluginSession(const std::string& pluginPath, const std::string& pluginId, std::uint32_t sampleRate,
+                             std::uint32_t maxBlock)
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)) {
+    if (pluginId.find_first_of("\t\r\n") != std::string::npos)
+        throw CliError("--plugin-id must not hold tabs or line breaks", ExitCode::usage);
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
     try {
@@ -45,6 +48,7 @@ PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sample
     InstanceConfig config;
     config.id = kInstanceId;
     config.pluginPath = fs::absolute(pluginPath).lexically_normal().string();
+    if (!pluginId.empty()) config.pluginPath += "\t" + pluginId;
     config.sampleRate = sampleRate;
     config.maxBlock = maxBlock;
     try {

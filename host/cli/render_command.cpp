@@ -119,7 +119,7 @@ int runRender(const RenderOptions& o) {
     openInputs(o, in);
     const double rate = in.rate;
 
-    PluginSession session(o.plugin, in.rate, o.block);
+    PluginSession session(o.plugin, o.pluginId, in.rate, o.block);
     Instance& instance = session.instance();
     if (!o.stateIn.empty()) session.loadStateFile(o.stateIn);
     applyParameterSettings(o, instance);
