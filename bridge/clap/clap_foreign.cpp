@@ -153,6 +153,7 @@ void ClapForeign::queryExtensions() {
 
 void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {
     outputNames_.clear();
+    std::vector<bool> readableInputs;
     for (const bool isInput : {true, false}) {
         const std::uint32_t count = ports.count ? ports.count(plugin_, isInput) : 0;
         std::vector<std::uint32_t>& channels = isInput ? inputChannelCounts_ : outputChannelCounts_;
@@ -160,22 +161,22 @@ void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {
         for (std::uint32_t index = 0; index < count; ++index) {
             const auto port = static_cast<std::int32_t>(index);
             clap::AudioPortInfo info{};
-            if (!ports.get || !ports.get(plugin_, index, isInput, &info)) {
-                channels.push_back(2);
-                if (!isInput) outputNames_.emplace_back();
-                continue;
-            }
-            channels.push_back(info.channelCount);
-            if ((info.flags & clap::kAudioPortIsMain) && mainPort < 0) {
-                mainPort = port;
-            } else if (isInput && sidechainInput_ < 0) {
-                sidechainInput_ = port;
-            }
-            if (!isInput) outputNames_.push_back(nameOf(info.name));
+            const bool readable = ports.get && ports.get(plugin_, index, isInput, &info);
+            // A port that cannot be read counts as stereo and is never main.
+            channels.push_back(readable ? info.channelCount : 2);
+            if (isInput) readableInputs.push_back(readable);
+            if (!isInput) outputNames_.push_back(readable ? nameOf(info.name) : std::string());
+            if (readable && (info.flags & clap::kAudioPortIsMain) && mainPort < 0) mainPort = port;
         }
     }
     if (mainInput_ < 0 && !inputChannelCounts_.empty()) mainInput_ = 0;
     if (mainOutput_ < 0 && !outputChannelCounts_.empty()) mainOutput_ = 0;
+    // The sidechain is the first readable input port besides the main one, so
+    // that of two unmarked ports the first is main and the second sidechain.
+    for (std::size_t port = 0; port < readableInputs.size() && sidechainInput_ < 0; ++port) {
+        if (readableInputs[port] && static_cast<std::int32_t>(port) != mainInput_)
+            sidechainInput_ = static_cast<std::int32_t>(port);
+    }
     if (sidechainInput_ < 0 && inputChannelCounts_.size() > 1) sidechainInput_ = mainInput_ == 0 ? 1 : 0;
 }
 

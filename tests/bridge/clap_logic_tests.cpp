@@ -103,7 +103,7 @@ TEST_CASE("MIDI becomes notes, raw MIDI or tuning as the note port asks") {
 
 TEST_CASE("note fields, velocity scale and bend to tuning") {
     Block block;
-    block.addMidi(0x95, 0xC0 | 61, 127, 3);
+    block.addMidi(0x95, 0x80 | 61, 127, 3);
     block.addMidi(0x95, 61, 0, 4);
     block.addMidi(0xE0, 0x00, 0x40, 5);  // centre
     block.addMidi(0xE0, 0x7F, 0x7F, 6);  // top

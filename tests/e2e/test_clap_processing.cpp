@@ -205,9 +205,9 @@ TEST(ClapProcessing, TransportInFixedPoint) {
 TEST(ClapProcessing, SteadyTimeCountsFrames) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(clapConfig(1, "event_synth"));
-    EXPECT_EQ(run(*instance, Block(100))[8][6], 0.0f);
-    EXPECT_EQ(run(*instance, Block(37))[8][6], 100.0f);
-    EXPECT_EQ(run(*instance, Block(16))[8][6], 137.0f);
+    EXPECT_EQ(run(*instance, Block(100))[6][6], 0.0f);
+    EXPECT_EQ(run(*instance, Block(37))[6][6], 100.0f);
+    EXPECT_EQ(run(*instance, Block(16))[6][6], 137.0f);
 }
 
 // The gain answers a host change of its gain with its own edit of Meter
