@@ -42,6 +42,9 @@ void defineRender(CLI::App& app, CommandLine& line) {
     cmd->add_option("-i,--input", o.input,
                     "Input sound file. Its rate must equal --rate: the tool does not resample; "
                     "without --rate the input's own rate is used");
+    cmd->add_option("--sidechain", o.sidechain,
+                    "Sound file fed to the plug-in's sidechain input (its inputs 3 and 4; a mono file feeds both), "
+                    "at the rate of the render");
     cmd->add_option("--midi", o.midi,
                     "Standard MIDI File; its events are placed at their exact frames using the file's tempo map");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz (default: the input's rate, else 48000)")

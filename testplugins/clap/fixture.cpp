@@ -268,6 +268,14 @@ void fill(float* channel, std::uint32_t frames, float value) {
     for (std::uint32_t i = 0; i < frames; ++i) channel[i] = value;
 }
 
+void scaleMainPair(const Process& process, float gain) {
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        const float* in = process.audioInputs[0].data32[c];
+        float* out = process.audioOutputs[0].data32[c];
+        for (std::uint32_t i = 0; i < process.framesCount; ++i) out[i] = in[i] * gain;
+    }
+}
+
 PluginDescriptor descriptor(const char* id, const char* name, const char* const* features) {
     PluginDescriptor d{};
     d.clapVersion = {kVersionMajor, kVersionMinor, kVersionRevision};

@@ -84,6 +84,8 @@ public:
 
 // Writes one value to every frame of a channel.
 void fill(float* channel, std::uint32_t frames, float value);
+// Main stereo input times gain into the main stereo output.
+void scaleMainPair(const Process& process, float gain);
 
 // Each fixture defines these three.
 extern const PluginDescriptor* const kDescriptors[];

@@ -32,12 +32,7 @@ public:
             setParam(change.paramId, change.value);
             if (change.paramId == kGain) reportMeter(process, change.value / 2.0);
         }
-        const auto gain = static_cast<float>(param(kGain));
-        for (std::uint32_t c = 0; c < 2; ++c) {
-            const float* in = process.audioInputs[0].data32[c];
-            float* out = process.audioOutputs[0].data32[c];
-            for (std::uint32_t i = 0; i < process.framesCount; ++i) out[i] = in[i] * gain;
-        }
+        scaleMainPair(process, static_cast<float>(param(kGain)));
         return kProcessContinue;
     }
 

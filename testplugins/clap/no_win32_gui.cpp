@@ -10,11 +10,7 @@ class X11Only final : public Base {
 public:
     X11Only(const Host* host, const PluginDescriptor* descriptor) : Base(host, descriptor) { guiApi = kWindowApiX11; }
     std::int32_t process(const Process& process) override {
-        for (std::uint32_t c = 0; c < 2; ++c) {
-            const float* in = process.audioInputs[0].data32[c];
-            float* out = process.audioOutputs[0].data32[c];
-            for (std::uint32_t i = 0; i < process.framesCount; ++i) out[i] = in[i];
-        }
+        scaleMainPair(process, 1.0f);
         return kProcessContinue;
     }
 };

@@ -11,11 +11,7 @@ class HalfEffect final : public Base {
 public:
     using Base::Base;
     std::int32_t process(const Process& process) override {
-        for (std::uint32_t c = 0; c < 2; ++c) {
-            const float* in = process.audioInputs[0].data32[c];
-            float* out = process.audioOutputs[0].data32[c];
-            for (std::uint32_t i = 0; i < process.framesCount; ++i) out[i] = in[i] * 0.5f;
-        }
+        scaleMainPair(process, 0.5f);
         return kProcessContinue;
     }
 };
