@@ -27,19 +27,26 @@ TEST(CliClap, InfoDescribesAClapPlugin) {
     EXPECT_EQ(j["parameters"][1]["name"], "Meter");
 }
 
+// The effect (first) halves its silent input; the instrument plays 0.25.
 TEST(CliClap, PluginIdPicksOneOfSeveral) {
     struct Case {
         std::vector<std::string> extra;
-        int inputs;
+        float level;
     };
-    const Case cases[] = {{{}, 2}, {{"--plugin-id", "ostrevane.fixture.pair.instrument"}, 0}};
+    const Case cases[] = {{{}, 0.0f}, {{"--plugin-id", "ostrevane.fixture.pair.instrument"}, 0.25f}};
+    fs::path dir = scratchDir();
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"info", "--json", clapPlugin("two_plugins").string()};
+        std::vector<std::string> args = {"render", clapPlugin("two_plugins").string(), "--tail", "0.01", "-o",
+                                         (dir / "out.wav").string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         ToolRun run = runTool(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(nlohmann::json::parse(run.out)["inputs"], c.inputs);
+        const Sound out = readSound(dir / "out.wav");
+        ASSERT_GT(out.frames(), 0);
+        EXPECT_EQ(out.at(0, 0), c.level);
+        EXPECT_EQ(out.at(out.frames() - 1, 1), c.level);
     }
+    fs::remove_all(dir);
     ToolRun unknown = runTool({"info", clapPlugin("two_plugins").string(), "--plugin-id", "ostrevane.fixture.pair"});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_NE(unknown.err.find("no plug-in \"ostrevane.fixture.pair\" in the file (2 in it)"), std::string::npos)
