@@ -42,6 +42,9 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
     name_ = plugin_->desc && plugin_->desc->name ? plugin_->desc->name
             : plugin_->desc && plugin_->desc->id ? plugin_->desc->id
                                                  : "";
+    // What a host keeps with a saved state to tell plug-ins of one file apart.
+    logLine("clap load: identity id=" + std::string(plugin_->desc && plugin_->desc->id ? plugin_->desc->id : "") +
+            " name=" + name_);
     queryExtensions();
 
     events_ = std::make_unique<ClapEventList>();
