@@ -14,7 +14,7 @@ HMODULE loadPluginLibrary(const std::wstring& path, DWORD& error) {
     const std::wstring directory = parentDirectory(path);
     if (!directory.empty()) SetDllDirectoryW(directory.c_str());
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    error = GetLastError();
+    error = module ? 0 : GetLastError();
     SetDllDirectoryW(nullptr);
     return module;
 }

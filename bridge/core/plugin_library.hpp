@@ -1,5 +1,5 @@
-// Loading a plug-in's library so that the DLLs beside it are found. Command
-// thread (or the probe's main thread), inside the caller's crash guard.
+// Loading a plug-in file as a library, with its own folder searched first for
+// the DLLs it depends on. Command thread.
 #pragma once
 
 #include <windows.h>
@@ -8,12 +8,13 @@
 
 namespace ostrevane {
 
-// The folder part of a DOS or Unix path ("C:\" for "C:\x.dll"; empty without
-// a separator).
+// The folder part of a DOS path ("" when there is none; "C:\" for a file in
+// a drive root).
 std::wstring parentDirectory(const std::wstring& path);
 
-// LoadLibraryExW with the library's own folder searched first for its
-// dependencies. Null on failure, with GetLastError's value in `error`.
+// LoadLibraryExW with LOAD_WITH_ALTERED_SEARCH_PATH, the file's folder as the
+// extra DLL search directory for the duration. On failure returns null with
+// the loader's GetLastError in `error`.
 HMODULE loadPluginLibrary(const std::wstring& path, DWORD& error);
 
 }  // namespace ostrevane

@@ -18,13 +18,16 @@ struct ParamAssignment {
 
 struct InfoOptions {
     std::string plugin;
+    std::string pluginId;  // one plug-in of a file that holds several; empty: the first
     bool json = false;
 };
 
 struct RenderOptions {
     std::string plugin;
+    std::string pluginId;
     std::string output;
     std::string input;      // empty: no audio input
+    std::string sidechain;  // empty: no sidechain input
     std::string midi;       // empty: no MIDI
     std::optional<std::uint32_t> rate;  // default: the input's rate, else 48000
     std::uint32_t block = 512;
@@ -34,6 +37,7 @@ struct RenderOptions {
     double tail = 0.0;
     std::optional<double> tempo;  // default: the MIDI file's tempo map, else 120
     bool compensateLatency = false;
+    bool force = false;  // load a state saved for another plug-in
     bool json = false;
 };
 

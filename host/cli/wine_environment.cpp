@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -72,6 +73,17 @@ fs::path wine64Loader() {
     if (auto found = onPath("wine64")) return *found;
     throw CliError("Wine not found: install Wine (Debian: apt install wine wine64) or set OSTREVANE_WINE to "
                    "the wine64 loader");
+}
+
+void checkWineCanOpen(const std::string& absolutePath) {
+    // Wine shows such Unix names only under a mangled short name, so the path
+    // the bridge asks for does not exist for it.
+    constexpr std::string_view kForbidden = "\"*\\<>|?";
+    const std::size_t at = absolutePath.find_first_of(kForbidden);
+    if (at == std::string::npos) return;
+    throw CliError("Wine cannot open " + absolutePath + ": its path holds '" + absolutePath[at] +
+                   "', which Windows file names cannot hold (none of \" * \\ < > | ?); rename the file or "
+                   "its folder");
 }
 
 WineSetup wineSetupFor(Architecture arch) {

@@ -21,4 +21,8 @@ std::filesystem::path wine64Loader();
 // or the bridge is missing or 32-bit programs cannot run here.
 WineSetup wineSetupFor(Architecture arch);
 
+// Throws CliError when the plug-in's absolute path holds a character that
+// Windows file names cannot, so that Wine cannot open the file.
+void checkWineCanOpen(const std::string& absolutePath);
+
 }  // namespace ostrevane::cli
