@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "clap/clap_probe.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugin_library.hpp"
@@ -40,8 +41,11 @@ int probeVst2File(const std::wstring& dosPath) {
 int probeForeign(const std::wstring& dosPath) {
     switch (pluginKindOf(dosPath)) {
     case PluginKind::vst2: return kProbeNotVst2Path;
-    case PluginKind::vst3:
-    case PluginKind::clap: return kProbeUnusable;  // not hosted by this build yet
+    case PluginKind::vst3: return kProbeUnusable;  // VST3 is not hosted by this build yet
+    case PluginKind::clap: {
+        HMODULE module = loadGuarded(dosPath);
+        return module != nullptr ? probeClap(module, wideToUtf8(dosPath)) : kProbeUnusable;
+    }
     }
     return kProbeUnusable;
 }

@@ -66,6 +66,31 @@ TEST_F(Probe, Vst2PluginsAreClassifiedByTheirFlagsAndFaults) {
     }
 }
 
+TEST_F(Probe, ClapFilesAreClassifiedByTheFeaturesOfTheirFirstPlugin) {
+    TempDirectory dir;
+    // A library without clap_entry, named in upper case: still probed as CLAP.
+    const auto notClap = dir.path() / "Gain.CLAP";
+    std::filesystem::copy_file(fixture("gain"), notClap);
+    struct Case {
+        std::filesystem::path path;
+        ProbeClass expected;
+        int code;
+    };
+    const Case cases[] = {
+        {pluginDir() / "event_synth.clap", ProbeClass::instrument, 10},
+        {pluginDir() / "gain.clap", ProbeClass::effect, 11},
+        {pluginDir() / "two_plugins.clap", ProbeClass::effect, 11},  // an effect first, an instrument second
+        {pluginDir() / "crash_factory.clap", ProbeClass::crashed, 3},
+        {notClap, ProbeClass::unusable, 2},
+    };
+    for (const Case& c : cases) {
+        const ProbeResult result = probe(c.path);
+        EXPECT_EQ(result.probeClass, c.expected) << c.path << "\n" << joined(result.log);
+        EXPECT_EQ(result.format, PluginFormat::clap) << c.path;
+        EXPECT_EQ(result.log.back(), "probe: " + c.path.string() + " -> " + std::to_string(c.code));
+    }
+}
+
 TEST_F(Probe, BridgeAnswersUnusableForMissingFilesAndLibrariesWithoutEntry) {
     // Paths the library would not hand to a bridge: the bridge's own answer.
     const std::string paths[] = {"/nonexistent/plugin.dll", "C:\\windows\\system32\\version.dll"};
