@@ -58,7 +58,8 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
       id_(config.id),
       pluginPath_(config.pluginPath),
       commandTimeout_(config.commandTimeout),
-      objects_(bridge.hostPid(), config.id) {
+      objects_(bridge.hostPid(), config.id),
+      serviceTime_(std::make_unique<detail::ServiceTime>()) {
     if (config.pluginPath.find_first_of("\r\n") != std::string::npos)
         throw Error("The plug-in path \"" + config.pluginPath + "\" holds a line break; rename the file.");
     const auto mark = bridge_.log().size();
@@ -228,7 +229,7 @@ void Instance::throwFault() const {
 
 template <typename Done>
 detail::WaitOutcome Instance::waitForBlock(std::chrono::milliseconds timeout, Done done) noexcept {
-    return detail::waitForCompletion(*objects_.response(), timeout, done,
+    return detail::waitForCompletion(*objects_.response(), timeout, *serviceTime_, done,
                                      [this] { return faulted() || !bridge_.running(); });
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ namespace ostrevane {
 class Bridge;
 namespace detail {
 enum class WaitOutcome;
+class ServiceTime;
 }
 
 struct InstanceConfig {
@@ -162,6 +164,7 @@ private:
     std::uint32_t seenParamEdit_ = 0;
     std::uint32_t seenLatency_ = 0;
     std::uint32_t seenEditorSize_ = 0;
+    std::unique_ptr<detail::ServiceTime> serviceTime_;  // the audio thread's
     CommandCount control_;    // SETRATE, SAVESTATE, LOADSTATE
     CommandCount paramInfo_;  // PARAMINFO
 };
