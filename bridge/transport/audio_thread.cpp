@@ -10,8 +10,8 @@
 #include "core/log.hpp"
 #include "transport/completion_signal.hpp"
 #include "transport/instance_runtime.hpp"
+#include "transport/process_block.hpp"
 #include "transport/shared_fields.hpp"
-#include "vst2/process_block.hpp"
 #include "vst2/vst2_publish.hpp"
 
 namespace ostrevane {
