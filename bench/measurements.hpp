@@ -77,4 +77,8 @@ std::unique_ptr<ostrevane::Instance> loadBusyWork(ostrevane::Bridge& bridge, con
 std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
                                               std::uint32_t maxBlock = 2048);
 
+// The CLAP gain fixture, which at its default passes its input through like
+// the VST2 gain.
+std::unique_ptr<ostrevane::Instance> loadClapGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id);
+
 }  // namespace bench
