@@ -1,6 +1,7 @@
-// Three plug-ins that each refuse one step of loading: creation (the factory
-// answers null), init and activate. Destroying one twice crashes, so a host
-// that cleans up twice is caught.
+// Plug-ins that each refuse one step of loading: creation (the factory
+// answers null), init and activate; and one whose output port claims 2^30
+// channels. Destroying one twice crashes, so a host that cleans up twice is
+// caught.
 #include "fixture.hpp"
 
 #include <cstring>
@@ -12,7 +13,9 @@ namespace {
 class Refuses final : public Base {
 public:
     Refuses(const Host* host, const PluginDescriptor* descriptor, bool refuseInit)
-        : Base(host, descriptor), refuseInit_(refuseInit) {}
+        : Base(host, descriptor), refuseInit_(refuseInit) {
+        if (std::strcmp(descriptor->id, "ostrevane.fixture.refuses.channels") == 0) outputs[0].channels = 1u << 30;
+    }
     ~Refuses() override {
         if (destroyed_ != 0) {
             volatile int* nowhere = nullptr;
@@ -33,11 +36,13 @@ const PluginDescriptor kCreate = descriptor("ostrevane.fixture.refuses.create", 
 const PluginDescriptor kInit = descriptor("ostrevane.fixture.refuses.init", "Refuses Init", kEffectFeatures);
 const PluginDescriptor kActivate =
     descriptor("ostrevane.fixture.refuses.activate", "Refuses Activate", kEffectFeatures);
+const PluginDescriptor kChannels =
+    descriptor("ostrevane.fixture.refuses.channels", "Refuses Channels", kEffectFeatures);
 
 }  // namespace
 
-const PluginDescriptor* const fixture::kDescriptors[] = {&kCreate, &kInit, &kActivate};
-const std::uint32_t fixture::kDescriptorCount = 3;
+const PluginDescriptor* const fixture::kDescriptors[] = {&kCreate, &kInit, &kActivate, &kChannels};
+const std::uint32_t fixture::kDescriptorCount = 4;
 Base* fixture::create(const Host* host, const PluginDescriptor* d) {
     if (d == &kCreate) return nullptr;
     return new Refuses(host, d, d == &kInit);

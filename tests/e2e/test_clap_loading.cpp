@@ -50,6 +50,8 @@ TEST(ClapLoading, OutcomesAndPublishedLayouts) {
         {clapFixture("refuses", "ostrevane.fixture.refuses.create"), kStateFailed, "clap load: create_plugin failed"},
         {clapFixture("refuses", "ostrevane.fixture.refuses.init"), kStateFailed, "clap load: init failed"},
         {clapFixture("refuses", "ostrevane.fixture.refuses.activate"), kStateFailed, "clap load: activate failed"},
+        {clapFixture("refuses", "ostrevane.fixture.refuses.channels"), kStateFailed,
+         "clap load: audio port with 1073741824 channels refused"},
     };
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     std::uint32_t id = 0;
