@@ -9,6 +9,7 @@
 #include <ostrevane/errors.hpp>
 #include <ostrevane/instance.hpp>
 #include <ostrevane/instance_objects.hpp>
+#include <ostrevane/leftovers.hpp>
 #include <ostrevane/parameters.hpp>
 #include <ostrevane/plugin_file.hpp>
 #include <ostrevane/probe.hpp>
