@@ -100,17 +100,14 @@ void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
 }
 
 bool loaderRuns(const std::filesystem::path& loader) {
-    pid_t pid = -1;
+    std::shared_ptr<detail::ChildRecord> child;
     try {
-        pid = detail::spawnProcess(loader, {"--version"}, {}, false);
+        child = detail::spawnChild({loader, {loader.string(), "--version"}, {}, false});
     } catch (const Error&) {
         return false;  // ENOEXEC: no 32-bit program support
     }
-    const auto code = detail::waitForChild(pid, std::chrono::seconds(20));
-    if (!code) {
-        ::kill(pid, SIGKILL);  // our own child
-        detail::waitForChild(pid, std::chrono::seconds(5));
-    }
+    const auto code = child->waitExit(std::chrono::seconds(20));
+    if (!code) child->kill();
     return code == 0;
 }
 
