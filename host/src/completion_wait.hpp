@@ -65,13 +65,15 @@ WaitOutcome waitForCompletion(protocol::ResponseRegion& region, std::chrono::nan
     const nanoseconds spinUntil = expected.count() > 0 ? expected + kSpinAfterExpected : nanoseconds(0);
     std::atomic_ref<std::uint32_t> serial(region.completionSerial);
     std::atomic_ref<std::uint32_t> waiters(region.completionWaiters);
-    for (;;) {
+    for (bool first = true;; first = false) {
         // The serial is read before the condition: a completion after this
         // read changes it, and the futex wait then returns at once.
         const std::uint32_t seen = serial.load(std::memory_order_acquire);
         const nanoseconds waited = Clock::now() - start;
         if (done()) {
-            serviceTime.learn(waited);
+            // Done at the first look (a free slot, a block long finished) says
+            // nothing of how long blocks take.
+            if (!first) serviceTime.learn(waited);
             return WaitOutcome::done;
         }
         if (stop()) return WaitOutcome::stopped;
