@@ -142,6 +142,7 @@ void runAudioThread(InstanceRuntime& runtime) {
 
     raisePriority();
     publishIdentity(header);
+    plugin.audioThreadId.store(GetCurrentThreadId(), std::memory_order_relaxed);
     std::uint64_t expected = 1;
     std::uint64_t resyncCount = 0;
     ULONGLONG lastYield = 0;
