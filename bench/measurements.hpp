@@ -64,4 +64,8 @@ pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& ins
 std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
                                               std::uint32_t maxBlock = 2048);
 
+// The CLAP gain fixture, which at its default passes its input through like
+// the VST2 gain.
+std::unique_ptr<ostrevane::Instance> loadClapGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id);
+
 }  // namespace bench
