@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <system_error>
+
 #include "clap/clap_foreign.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
@@ -67,6 +69,18 @@ void shutDownVst2(HostedPlugin& plugin) {
         dispatch(effect, vst2::effClose);
     }
     plugin.effect = nullptr;
+}
+
+// False when the system refuses another thread; the instance then stays
+// loaded but does not run.
+bool startAudioThread(InstanceRuntime& runtime) {
+    try {
+        runtime.audioThread = std::thread(runAudioThread, std::ref(runtime));
+        return true;
+    } catch (const std::system_error&) {
+        runtime.running = false;
+        return false;
+    }
 }
 
 }  // namespace
@@ -164,9 +178,16 @@ void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsign
                    runtime->ipc.shared, fault)) {
         runtime->loaded = true;
         runtime->running = true;
-        runtime->audioThread = std::thread(runAudioThread, std::ref(*runtime));
+        // Ready before the thread exists: a block the host queued before LOAD
+        // may crash at once, and the 2 the thread then stores must stay.
         storeShared(header.state, protocol::kStateReady);
-        logLine(prefix + " Ready");
+        if (startAudioThread(*runtime)) {
+            logLine(prefix + " Ready");
+        } else {
+            logLine("load: the audio thread could not be started");
+            logLine(prefix + " FAILED");
+            storeShared(header.state, protocol::kStateFailed);
+        }
     } else if (fault.valid) {
         logLine(prefix + " FAULTED " + describeFault(fault));
         runtime->faulted = true;
