@@ -1,6 +1,7 @@
 // CTest fixture: `setup` creates the tests' Wine prefix (once) and starts a
 // persistent wineserver for it; `cleanup` stops that server.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -13,8 +14,12 @@ int main(int argc, char** argv) {
     wine.bridgeDir = OSTREVANE_TEST_BRIDGE_DIR;
     try {
         if (argc == 2 && std::strcmp(argv[1], "setup") == 0) {
+            // The prefix's desktop process lives as long as its server and
+            // must not hang on an X server of one test: start it without any.
+            ::unsetenv("DISPLAY");
             ostrevane::ensureWinePrefix(wine);
             ostrevane::startPersistentWineServer(wine);
+            ostrevane::runWineProgram(wine, {"rundll32", "user32.dll,GetDesktopWindow"}, std::chrono::seconds(60));
             // A crash outside the bridge's guards must end the process under
             // test, not leave it waiting for a debugger that nobody attaches.
             ostrevane::runWineProgram(
