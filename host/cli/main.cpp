@@ -3,6 +3,7 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
 #include "options.hpp"
+#include "show_command.hpp"
 
 #include <ostrevane/errors.hpp>
 
@@ -25,9 +26,12 @@ int main(int argc, char** argv) {
                  "ostrevane"};
     CommandLine line;
     defineCommandLine(app, line);
+    ShowOptions show;
+    CLI::App* showCommand = defineShowCommand(app, show);
     try {
         app.parse(argc, argv);
         if (*line.infoCommand) return runInfo(line.info);
+        if (*showCommand) return runShow(show);
         return runRender(line.render);
     } catch (const CLI::ParseError& e) {
         // --help and --version end here with 0; every command-line mistake with 2.

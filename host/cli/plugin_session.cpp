@@ -29,7 +29,8 @@ bool prefixExists(const WineSetup& wine) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock)
+PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
+                             const std::string& pluginId)
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)) {
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
@@ -45,6 +46,7 @@ PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sample
     InstanceConfig config;
     config.id = kInstanceId;
     config.pluginPath = fs::absolute(pluginPath).lexically_normal().string();
+    if (!pluginId.empty()) config.pluginPath += "\t" + pluginId;
     config.sampleRate = sampleRate;
     config.maxBlock = maxBlock;
     try {

@@ -16,8 +16,10 @@ namespace ostrevane::cli {
 class PluginSession {
 public:
     // Inspects the file, finds Wine and the matching bridge, creates the Wine
-    // prefix on first use, starts the bridge and loads the plug-in.
-    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock);
+    // prefix on first use, starts the bridge and loads the plug-in (the one
+    // named by pluginId in a file that holds several; empty: the first).
+    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
+                  const std::string& pluginId = {});
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;

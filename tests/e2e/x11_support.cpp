@@ -108,8 +108,8 @@ TestWindow::~TestWindow() {
     XCloseDisplay(display_);
 }
 
-Rgb TestWindow::pixel(int x, int y) {
-    XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+Rgb pixelOf(Display* display, std::uint64_t window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return {0, 0, 0};
     const unsigned long value = XGetPixel(image, 0, 0);
     XDestroyImage(image);
@@ -125,17 +125,15 @@ namespace {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-std::pair<int, int> TestWindow::sizeOf(std::uint64_t window) {
-    XSync(display_, False);
+std::pair<int, int> sizeOf(Display* display, std::uint64_t window) {
+    XSync(display, False);
     const auto previous = XSetErrorHandler(ignoreErrors);
     XWindowAttributes attributes{};
-    const Status found = XGetWindowAttributes(display_, window, &attributes);
-    XSync(display_, False);
+    const Status found = XGetWindowAttributes(display, window, &attributes);
+    XSync(display, False);
     XSetErrorHandler(previous);
     return found ? std::pair{attributes.width, attributes.height} : std::pair{0, 0};
 }
-
-bool TestWindow::exists(std::uint64_t window) { return sizeOf(window).first > 0; }
 
 int xdotool(const std::string& arguments) {
     const int status = std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());

@@ -37,6 +37,11 @@ struct Rgb {
 };
 std::string describe(Rgb colour);
 
+// The colour on screen at (x, y) of a window, its children included.
+Rgb pixelOf(Display* display, std::uint64_t window, int x, int y);
+// Width and height of a window; 0 x 0 when it is gone.
+std::pair<int, int> sizeOf(Display* display, std::uint64_t window);
+
 // A mapped top-level window on the Xvfb, filled with a background colour the
 // fixtures do not use.
 class TestWindow {
@@ -48,13 +53,11 @@ public:
 
     std::uint64_t id() const { return window_; }
     Display* display() const { return display_; }
-    // The colour on screen at (x, y) of the window, children included.
-    Rgb pixel(int x, int y);
+    Rgb pixel(int x, int y) { return pixelOf(display_, window_, x, y); }
     // Waits until `holds` is true of the window's picture.
     bool waitFor(const std::function<bool(TestWindow&)>& holds, std::chrono::milliseconds timeout);
-    // Width and height of any window of the display; 0 x 0 when it is gone.
-    std::pair<int, int> sizeOf(std::uint64_t window);
-    bool exists(std::uint64_t window);
+    std::pair<int, int> sizeOf(std::uint64_t window) { return e2e::sizeOf(display_, window); }
+    bool exists(std::uint64_t window) { return sizeOf(window).first > 0; }
 
 private:
     Display* display_;
