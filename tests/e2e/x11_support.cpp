@@ -33,9 +33,12 @@ pid_t spawnXvfb(const std::string& name) {
     std::string geometry = "1024x768x24";
     std::string noTcp = "-nolisten";
     std::string tcp = "tcp";
+    // Without it the server resets when its last client leaves, and refuses
+    // connections for a moment: after our own probe, for instance.
+    std::string noReset = "-noreset";
     std::string display = name;
     char* argv[] = {program.data(), display.data(), screenOption.data(), screen.data(), geometry.data(),
-                    noTcp.data(), tcp.data(), nullptr};
+                    noTcp.data(), tcp.data(), noReset.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -46,14 +49,27 @@ pid_t spawnXvfb(const std::string& name) {
     return failed ? -1 : pid;
 }
 
-// True once the server accepts a connection; false when it ended (another
-// one took the number first).
-bool waitForServer(const std::string& name, pid_t pid) {
+// The pid an X server wrote into the lock file of a display number.
+pid_t lockOwner(int number) {
+    std::FILE* lock = std::fopen(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), "r");
+    if (!lock) return -1;
+    long pid = -1;
+    if (std::fscanf(lock, "%ld", &pid) != 1) pid = -1;
+    std::fclose(lock);
+    return static_cast<pid_t>(pid);
+}
+
+// True once our server holds the number and accepts a connection; false when
+// it ended (another server, perhaps another test's, took the number first).
+bool waitForServer(int number, pid_t pid) {
+    const std::string name = ":" + std::to_string(number);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Display* display = XOpenDisplay(name.c_str())) {
-            XCloseDisplay(display);
-            return true;
+        if (lockOwner(number) == pid) {
+            if (Display* display = XOpenDisplay(name.c_str())) {
+                XCloseDisplay(display);
+                return true;
+            }
         }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) return false;
@@ -65,12 +81,17 @@ bool waitForServer(const std::string& name, pid_t pid) {
 }  // namespace
 
 Xvfb::Xvfb() {
-    for (int number = 20; number < 200; ++number) {
+    // Tests start side by side: each begins its search somewhere else.
+    constexpr int kFirst = 20;
+    constexpr int kNumbers = 400;
+    const int start = static_cast<int>(::getpid()) % kNumbers;
+    for (int step = 0; step < kNumbers; ++step) {
+        const int number = kFirst + (start + step) % kNumbers;
         if (displayInUse(number)) continue;
         const std::string name = ":" + std::to_string(number);
         const pid_t pid = spawnXvfb(name);
         if (pid < 0) break;
-        if (waitForServer(name, pid)) {
+        if (waitForServer(number, pid)) {
             name_ = name;
             pid_ = pid;
             ::setenv("DISPLAY", name_.c_str(), 1);

@@ -16,8 +16,9 @@ namespace e2e {
 
 class Xvfb {
 public:
-    // Starts on the first display number from 20 on that has neither a socket
-    // nor a lock file, and waits until it accepts connections.
+    // Starts on a display number between 20 and 419 that has neither a socket
+    // nor a lock file, and waits until it holds the lock and accepts
+    // connections.
     Xvfb();
     // Stops the server by its pid.
     ~Xvfb();
