@@ -3,6 +3,7 @@
 #include "cli_error.hpp"
 #include "event_schedule.hpp"
 #include "host_window.hpp"
+#include "interruption.hpp"
 #include "midi_file.hpp"
 #include "plugin_session.hpp"
 #include "tempo_map.hpp"
@@ -11,9 +12,6 @@
 #include <ostrevane/instance.hpp>
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -102,35 +100,12 @@ private:
     std::thread thread_;  // last: starts once everything above is set
 };
 
-// Ctrl-C and SIGTERM close the window like its close button; they arrive
-// through a descriptor, read in the same poll as the X events.
-class CloseSignals {
-public:
-    CloseSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-        fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    ~CloseSignals() {
-        if (fd_ >= 0) ::close(fd_);
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    CloseSignals(const CloseSignals&) = delete;
-    CloseSignals& operator=(const CloseSignals&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    sigset_t set_;
-    sigset_t previous_;
-    int fd_;
-};
-
+// The plug-in's file name without its extension (a bundle's, for a VST3
+// bundle given with a trailing slash).
 std::string windowTitle(const ShowOptions& o) {
-    std::string name = std::filesystem::path(o.plugin).filename().replace_extension().string();
-    if (name.empty()) name = std::filesystem::path(o.plugin).parent_path().filename().replace_extension().string();
-    return o.pluginId.empty() ? name : name + " (" + o.pluginId + ")";
+    const std::filesystem::path path(o.plugin);
+    const std::filesystem::path named = path.has_filename() ? path : path.parent_path();
+    return named.filename().replace_extension().string();
 }
 
 void printKeys(EditorEmbedding& editor) {
@@ -151,7 +126,6 @@ CLI::App* defineShowCommand(CLI::App& app, ShowOptions& o) {
         "show", "Open the plug-in's editor in a window, with audio running, until the window is closed; "
                 "prints each space-bar press typed into the editor");
     cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
-    cmd->add_option("--plugin-id", o.pluginId, "Which plug-in of a file that holds several (VST3 class id or CLAP id)");
     cmd->add_option("-i,--midi-in", o.midiIn, "Standard MIDI file played into the plug-in while the editor is open");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz")->check(CLI::Range(8000, 384000));
     cmd->add_option("--block", o.block, "Frames per block, 1 to 2048")->check(CLI::Range(1, 2048));
@@ -162,9 +136,8 @@ int runShow(const ShowOptions& o) {
     std::optional<MidiFileContents> midi;
     if (!o.midiIn.empty()) midi = readMidiFile(o.midiIn);
     HostWindow window(windowTitle(o), kWindowWidth, kWindowHeight);
-    CloseSignals signals;
 
-    PluginSession session(o.plugin, o.rate, o.block, o.pluginId);
+    PluginSession session(o.plugin, o.rate, o.block);
     Instance& instance = session.instance();
     AudioPacer audio(instance, o, std::move(midi));
 
@@ -180,10 +153,12 @@ int runShow(const ShowOptions& o) {
     if (size.width > 0 && size.height > 0) window.setContentSize(size.width, size.height);
     window.map();
 
-    pollfd fds[2] = {{window.fd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-    while (!window.closeRequested()) {
-        ::poll(fds, 2, kTickMs);
-        if (fds[1].revents & POLLIN) break;
+    // Ctrl-C, SIGTERM and SIGHUP close the window like its close button:
+    // the bridge stays until the editor has been handed back.
+    KeepChildrenOnInterrupt keepBridge;
+    pollfd events{window.fd(), POLLIN, 0};
+    while (!window.closeRequested() && interruptingSignal() == 0) {
+        ::poll(&events, 1, kTickMs);
         if (const auto resized = editor->followResize(); resized && resized->width > 0 && resized->height > 0)
             window.setContentSize(resized->width, resized->height);
         printKeys(*editor);
