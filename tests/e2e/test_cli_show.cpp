@@ -26,7 +26,7 @@ public:
         std::vector<char*> argv;
         for (auto& s : argText) argv.push_back(s.data());
         argv.push_back(nullptr);
-        ::setenv("WINEPREFIX", e2e::wine().prefix.c_str(), 1);
+        ::setenv("WINEPREFIX", e2e::windowedWine().prefix.c_str(), 1);
         ::setenv("OSTREVANE_BRIDGE_DIR", e2e::wine().bridgeDir.c_str(), 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

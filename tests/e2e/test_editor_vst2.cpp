@@ -36,8 +36,14 @@ protected:
         return vst2e2e::waitForMessageAfter(bridge, mark, text, count);
     }
 
+    static ostrevane::BridgeOptions windowedBridge() {
+        ostrevane::BridgeOptions options;
+        options.wine = e2e::windowedWine();
+        return options;
+    }
+
     e2e::Xvfb xvfb;  // first: the bridge inherits its DISPLAY
-    ostrevane::Bridge bridge{e2e::bridgeOptions()};
+    ostrevane::Bridge bridge{windowedBridge()};
     e2e::TestWindow host{640, 480};
 };
 
@@ -200,12 +206,12 @@ std::pair<float, float> receivedKeys(ostrevane::Instance& instance) {
 TEST_F(VstEditor, SpaceBarGoesToTheHostAndOtherKeysToThePlugin) {
     auto instance = load(1, "editor_key_counter");
     auto& editor = instance->showEditor(host.id());
-    // A click gives the editor the keyboard focus, as a user's would.
-    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(host.id()) + " 50 50 click 1"), 0);
-    // Keys typed before Wine has the focus in place go elsewhere; type until
-    // the first arrives.
+    // A click gives the editor the keyboard focus, as a user's would. Clicks
+    // and keys before Wine has embedded the window go elsewhere: click and
+    // type until the first key arrives.
     ASSERT_TRUE(e2e::waitUntil(
         [&] {
+            e2e::xdotool("mousemove --window " + std::to_string(host.id()) + " 50 50 click 1");
             e2e::xdotool("key a");
             return receivedKeys(*instance).second >= 1.0f;
         },

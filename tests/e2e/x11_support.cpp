@@ -1,5 +1,7 @@
 #include "x11_support.hpp"
 
+#include "support.hpp"
+
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -104,6 +106,7 @@ Xvfb::Xvfb() {
 }
 
 Xvfb::~Xvfb() {
+    ostrevane::stopWineServer(windowedWine());
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
 }

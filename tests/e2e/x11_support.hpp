@@ -14,13 +14,16 @@
 
 namespace e2e {
 
+// Also the life of the windowed prefix's Wine session: Wine's desktop process
+// must not outlive the X server it was started on, so the prefix's server is
+// stopped before the Xvfb.
 class Xvfb {
 public:
     // Starts on a display number between 20 and 419 that has neither a socket
     // nor a lock file, and waits until it holds the lock and accepts
     // connections.
     Xvfb();
-    // Stops the server by its pid.
+    // Stops the windowed prefix's wineserver, then the X server by its pid.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
