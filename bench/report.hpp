@@ -17,7 +17,14 @@ struct RoundTripRow {
     std::uint32_t frames = 0;
     Summary bridge;
     Summary native;
+    Summary clap;  // the bridge with the CLAP gain fixture
     double gainMicros = 0;  // the gain's arithmetic alone, in-process
+};
+
+struct OvershootRow {
+    double workMicros = 0;
+    OvershootFigures bridge;
+    OvershootFigures native;
 };
 
 struct ScalingRow {
@@ -32,6 +39,8 @@ struct Results {
     bool bridgeRealtime = false;
     bool nativeRealtime = false;
     std::vector<RoundTripRow> roundTrips;
+    std::size_t overshootBlocks = 0;
+    std::vector<OvershootRow> overshoots;
     std::vector<ScalingRow> scaling;
     std::size_t idleInstances = 0;
     double idleSeconds = 0;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "clap/clap_foreign.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -17,9 +18,12 @@
 namespace ostrevane {
 namespace {
 
-// The host behind each non-VST2 kind. None is built in yet: such a LOAD
-// fails with a log line naming the kind.
-std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind /*kind*/) { return nullptr; }
+// The host behind each non-VST2 kind; null for a kind not built in, whose
+// LOAD fails with a log line naming the kind.
+std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind kind) {
+    if (kind == PluginKind::clap) return createClapForeign();
+    return nullptr;
+}
 
 const char* kindName(PluginKind kind) {
     switch (kind) {

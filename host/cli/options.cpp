@@ -14,11 +14,17 @@ constexpr const char* kEnvironmentHelp =
     "OstrevanePluginHost64.exe and OstrevanePluginHost32.exe (default: lib/ostrevane beside the installed "
     "tool); WINEPREFIX selects the Wine prefix, as for Wine itself.";
 
+void addPluginIdOption(CLI::App& command, std::string& pluginId) {
+    command.add_option("--plugin-id", pluginId,
+                       "The plug-in to use in a CLAP file that holds several (its id; default: the first)");
+}
+
 void defineInfo(CLI::App& app, CommandLine& line) {
     InfoOptions& o = line.info;
     line.infoCommand = app.add_subcommand(
         "info", "Load a plug-in and print its kind, architecture, audio ports, latency, editor and parameters.");
     line.infoCommand->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    addPluginIdOption(*line.infoCommand, o.pluginId);
     line.infoCommand->add_flag("--json", o.json, "Print the description as JSON on standard output");
     line.infoCommand->footer(kEnvironmentHelp);
 }
@@ -30,12 +36,16 @@ void defineRender(CLI::App& app, CommandLine& line) {
         "Stream audio and/or MIDI through a plug-in block by block and write what it outputs to a sound file.");
     line.renderCommand = cmd;
     cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    addPluginIdOption(*cmd, o.pluginId);
     cmd->add_option("-o,--output", o.output,
                     "Output file (.wav or .aiff: 32-bit float; .flac: 24-bit, clipped at full scale)")
         ->required();
     cmd->add_option("-i,--input", o.input,
                     "Input sound file. Its rate must equal --rate: the tool does not resample; "
                     "without --rate the input's own rate is used");
+    cmd->add_option("--sidechain", o.sidechain,
+                    "Sound file fed to the plug-in's sidechain input (its inputs 3 and 4; a mono file feeds both), "
+                    "at the rate of the render");
     cmd->add_option("--midi", o.midi,
                     "Standard MIDI File; its events are placed at their exact frames using the file's tempo map");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz (default: the input's rate, else 48000)")

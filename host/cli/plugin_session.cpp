@@ -48,8 +48,11 @@ std::vector<std::uint8_t> readWholeFile(const std::string& file) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock)
+PluginSession::PluginSession(const std::string& pluginPath, const std::string& pluginId, std::uint32_t sampleRate,
+                             std::uint32_t maxBlock)
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)), identity_{binary_.kind, {}, {}} {
+    if (pluginId.find_first_of("\t\r\n") != std::string::npos)
+        throw CliError("--plugin-id must not hold tabs or line breaks", ExitCode::usage);
     const std::string absolute = fs::absolute(pluginPath).lexically_normal().string();
     checkWineCanOpen(absolute);
     BridgeOptions options;
@@ -69,6 +72,7 @@ PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sample
     InstanceConfig config;
     config.id = kInstanceId;
     config.pluginPath = absolute;
+    if (!pluginId.empty()) config.pluginPath += "\t" + pluginId;
     config.sampleRate = sampleRate;
     config.maxBlock = maxBlock;
     try {

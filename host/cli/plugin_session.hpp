@@ -20,9 +20,11 @@ namespace ostrevane::cli {
 class PluginSession {
 public:
     // Inspects the file, finds Wine and the matching bridge, creates the Wine
-    // prefix on first use, starts the bridge and loads the plug-in. Throws
-    // Interrupted when a signal arrives meanwhile.
-    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock);
+    // prefix on first use, starts the bridge and loads the plug-in (with a
+    // plug-in id: that plug-in of the file). Throws Interrupted when a signal
+    // arrives meanwhile.
+    PluginSession(const std::string& pluginPath, const std::string& pluginId, std::uint32_t sampleRate,
+                  std::uint32_t maxBlock);
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;

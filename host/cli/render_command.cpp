@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ostrevane::cli {
@@ -35,6 +36,7 @@ constexpr double kDefaultTempo = 120.0;
 void checkFiles(const RenderOptions& o) {
     const std::vector<NamedFile> inputs = {{"PLUGIN", "plug-in", o.plugin},
                                            {"-i", "input", o.input},
+                                           {"--sidechain", "sidechain input", o.sidechain},
                                            {"--midi", "MIDI file", o.midi},
                                            {"--state-in", "state file", o.stateIn}};
     const std::vector<NamedFile> outputs = {{"-o", "output", o.output}, {"--state-out", "state file", o.stateOut}};
@@ -50,6 +52,7 @@ void checkFiles(const RenderOptions& o) {
 // that mistakes in them are reported at once.
 struct RenderInputs {
     std::optional<SoundFileReader> audio;
+    std::optional<SoundFileReader> sidechain;
     std::optional<MidiFileContents> midi;
     std::uint32_t rate = kDefaultRate;
     std::int64_t contentFrames = 0;  // input or MIDI length plus the tail
@@ -70,6 +73,14 @@ void openInputs(const RenderOptions& o, RenderInputs& in) {
         in.rate = fileRate;
     } else if (o.rate) {
         in.rate = *o.rate;
+    }
+
+    if (!o.sidechain.empty()) {
+        in.sidechain.emplace(o.sidechain);
+        const auto sidechainRate = static_cast<std::uint32_t>(in.sidechain->sampleRate());
+        if (sidechainRate != in.rate)
+            throw CliError("sidechain " + o.sidechain + " is " + std::to_string(sidechainRate) + " Hz but the render "
+                           "runs at " + std::to_string(in.rate) + " Hz; the tool does not resample: convert it first");
     }
 
     std::int64_t frames = in.audio ? in.audio->frames() : 0;
@@ -108,15 +119,21 @@ void noteChannelUse(const RenderOptions& o, int fileChannels, std::size_t inputs
     }
 }
 
-// Plug-in input c reads file channel c; a mono file feeds every input; other
-// missing channels are silent.
-void splitInput(const std::vector<float>& interleaved, int fileChannels, std::size_t frames,
-                std::vector<std::vector<float>>& inputs) {
-    for (std::size_t c = 0; c < inputs.size(); ++c) {
+// Reads the next `frames` of a sound file (silence past its end or without
+// one) into `targets`: target c reads file channel c; a mono file feeds every
+// target; other missing channels are silent.
+void readInto(std::optional<SoundFileReader>& file, std::vector<float>& interleaved, std::size_t frames,
+              std::span<float* const> targets) {
+    const int fileChannels = file ? file->channels() : 0;
+    const std::size_t stride = static_cast<std::size_t>(std::max(fileChannels, 1));
+    interleaved.resize(frames * stride);
+    const std::size_t got = file ? file->read(interleaved.data(), frames) : 0;
+    std::fill(interleaved.begin() + static_cast<std::ptrdiff_t>(got * stride), interleaved.end(), 0.0f);
+    for (std::size_t c = 0; c < targets.size(); ++c) {
         int source = static_cast<int>(c) < fileChannels ? static_cast<int>(c) : (fileChannels == 1 ? 0 : -1);
-        float* dst = inputs[c].data();
+        float* dst = targets[c];
         for (std::size_t f = 0; f < frames; ++f)
-            dst[f] = source < 0 ? 0.0f : interleaved[f * static_cast<std::size_t>(fileChannels) + source];
+            dst[f] = source < 0 ? 0.0f : interleaved[f * stride + static_cast<std::size_t>(source)];
     }
 }
 
@@ -135,7 +152,7 @@ int runRender(const RenderOptions& o) {
     const double rate = in.rate;
     std::vector<std::string> notes;
 
-    PluginSession session(o.plugin, in.rate, o.block);
+    PluginSession session(o.plugin, o.pluginId, in.rate, o.block);
     Instance& instance = session.instance();
     if (!o.stateIn.empty()) session.loadStateFile(o.stateIn, o.force, notes);
     applyParameterSettings(o, instance);
@@ -144,8 +161,11 @@ int runRender(const RenderOptions& o) {
     const auto outputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.inputs(), 0, protocol::kInputChannels));
     if (outputs == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
+    if (in.sidechain && inputs < 4) throw CliError(o.plugin + " has no sidechain input; drop --sidechain");
+    // With a sidechain file the input file feeds the main pair only.
+    const std::size_t mainInputs = in.sidechain ? 2 : inputs;
     const int fileChannels = in.audio ? in.audio->channels() : 0;
-    if (in.audio) noteChannelUse(o, fileChannels, inputs, notes);
+    if (in.audio) noteChannelUse(o, fileChannels, mainInputs, notes);
 
     const std::uint32_t block = o.block;
     const std::int32_t startLatency = session.settleLatency(block);
@@ -160,13 +180,16 @@ int runRender(const RenderOptions& o) {
 
     SoundFileWriter writer(o.output, static_cast<int>(outputs), static_cast<int>(in.rate));
     SignalStats stats(outputs);
-    std::vector<float> fileBuffer(block * static_cast<std::size_t>(std::max(fileChannels, 1)));
+    std::vector<float> fileBuffer;
     std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(block));
     std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(block));
-    std::vector<const float*> inPointers;
+    std::vector<float*> inTargets;
     std::vector<float*> outPointers;
-    for (auto& b : inBuffers) inPointers.push_back(b.data());
+    for (auto& b : inBuffers) inTargets.push_back(b.data());
     for (auto& b : outBuffers) outPointers.push_back(b.data());
+    const std::vector<const float*> inPointers(inTargets.begin(), inTargets.end());
+    const std::span<float* const> mainTargets(inTargets.data(), mainInputs);
+    const std::span<float* const> sidechainTargets(inTargets.data() + mainInputs, inputs - mainInputs);
     std::vector<float> interleaved(block * outputs);
     std::vector<BlockMidiEvent> blockEvents;
     std::vector<protocol::MidiEventRecord> records(protocol::kMaxEvents);
@@ -191,10 +214,8 @@ int runRender(const RenderOptions& o) {
                 progress.finish();
                 throw Interrupted(interruptionText(signal, holds("so far")));
             }
-            std::size_t got = in.audio ? in.audio->read(fileBuffer.data(), block) : 0;
-            std::fill(fileBuffer.begin() + static_cast<std::ptrdiff_t>(got * std::max(fileChannels, 1)),
-                      fileBuffer.end(), 0.0f);
-            splitInput(fileBuffer, fileChannels, block, inBuffers);
+            readInto(in.audio, fileBuffer, block, mainTargets);
+            if (in.sidechain) readInto(in.sidechain, fileBuffer, block, sidechainTargets);
 
             cursor.take(pos, block, blockEvents);
             for (std::size_t i = 0; i < blockEvents.size(); ++i) {
