@@ -126,6 +126,7 @@ CLI::App* defineShowCommand(CLI::App& app, ShowOptions& o) {
         "show", "Open the plug-in's editor in a window, with audio running, until the window is closed; "
                 "prints each space-bar press typed into the editor");
     cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    cmd->add_option("--plugin-id", o.pluginId, "Which plug-in of a file that holds several (VST3 class id or CLAP id)");
     cmd->add_option("-i,--midi-in", o.midiIn, "Standard MIDI file played into the plug-in while the editor is open");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz")->check(CLI::Range(8000, 384000));
     cmd->add_option("--block", o.block, "Frames per block, 1 to 2048")->check(CLI::Range(1, 2048));
@@ -137,7 +138,7 @@ int runShow(const ShowOptions& o) {
     if (!o.midiIn.empty()) midi = readMidiFile(o.midiIn);
     HostWindow window(windowTitle(o), kWindowWidth, kWindowHeight);
 
-    PluginSession session(o.plugin, o.rate, o.block);
+    PluginSession session(o.plugin, o.pluginId, o.rate, o.block);
     Instance& instance = session.instance();
     AudioPacer audio(instance, o, std::move(midi));
 

@@ -11,6 +11,7 @@ namespace ostrevane::cli {
 
 struct ShowOptions {
     std::string plugin;
+    std::string pluginId;  // empty: the file's first plug-in
     std::string midiIn;    // empty: no MIDI
     std::uint32_t rate = 48000;
     std::uint32_t block = 512;
