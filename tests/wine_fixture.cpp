@@ -1,11 +1,25 @@
 // CTest fixture: `setup` creates the tests' Wine prefix (once) and starts a
-// persistent wineserver for it; `cleanup` stops that server.
+// persistent wineserver for it; `cleanup` stops that server. `setup-x11`
+// creates the prefix of the tests with windows (once) and leaves no server.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include <ostrevane/errors.hpp>
 #include <ostrevane/wine.hpp>
+
+namespace {
+
+// A crash outside the bridge's guards must end the process under test, not
+// leave it waiting for a debugger that nobody attaches.
+void forbidDebugger(const ostrevane::WineSetup& wine) {
+    ostrevane::runWineProgram(
+        wine, {"reg", "delete", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v", "Debugger", "/f"},
+        std::chrono::seconds(60));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ostrevane::WineSetup wine;
@@ -15,11 +29,16 @@ int main(int argc, char** argv) {
         if (argc == 2 && std::strcmp(argv[1], "setup") == 0) {
             ostrevane::ensureWinePrefix(wine);
             ostrevane::startPersistentWineServer(wine);
-            // A crash outside the bridge's guards must end the process under
-            // test, not leave it waiting for a debugger that nobody attaches.
-            ostrevane::runWineProgram(
-                wine, {"reg", "delete", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v", "Debugger", "/f"},
-                std::chrono::seconds(60));
+            forbidDebugger(wine);
+            return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "setup-x11") == 0) {
+            // Made without a display; every test starts the server anew.
+            ::unsetenv("DISPLAY");
+            wine.prefix = OSTREVANE_TEST_X11_WINEPREFIX;
+            ostrevane::ensureWinePrefix(wine);
+            forbidDebugger(wine);
+            ostrevane::stopWineServer(wine);
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "cleanup") == 0) {
@@ -30,6 +49,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s setup|cleanup\n", argv[0]);
+    std::fprintf(stderr, "usage: %s setup|setup-x11|cleanup\n", argv[0]);
     return 2;
 }

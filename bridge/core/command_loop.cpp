@@ -14,6 +14,7 @@
 #include "core/host_pid.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "editor/keyboard_hook.hpp"
 
 namespace ostrevane {
 namespace {
@@ -110,6 +111,7 @@ int run(const BridgeArgs& args) {
 
     logLine("run: host pipe broken (DAW gone), exiting");
     table.clear();
+    removeKeyboardHook();
     CoUninitialize();
     if (fineTimer) {
         timeEndPeriod(1);

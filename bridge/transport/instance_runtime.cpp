@@ -9,6 +9,8 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "editor/keyboard_hook.hpp"
+#include "editor/show_editor.hpp"
 #include "foreign/output_ports.hpp"
 #include "transport/audio_thread.hpp"
 #include "transport/plugin_kind.hpp"
@@ -44,25 +46,14 @@ void wakeAudioThread(InstanceIpc& ipc) {
     if (old == 0 && linuxSyscallsAvailable()) sysFutexWake(ipc.requestWord, 1);
 }
 
-void clearEditorWindow(HWND& window, protocol::SharedBlock* shared) {
-    if (!window) return;
-    if (shared) storeShared(shared->header.x11Window, 0u);
-    DestroyWindow(window);
-    window = nullptr;
-}
-
-void shutDownForeign(ForeignPlugin& foreign) {
-    if (foreign.editorOpen) foreign.closeEditor();
-    clearEditorWindow(foreign.editorWindow, foreign.shared);
-    foreign.editorOpen = false;
-    foreign.unload();
+void shutDownForeign(HostedPlugin& plugin) {
+    hideEditor(plugin);
+    plugin.foreign->unload();
 }
 
 void shutDownVst2(HostedPlugin& plugin) {
+    hideEditor(plugin);
     vst2::AEffect* effect = plugin.effect;
-    if (effect && plugin.editorOpen) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
-    clearEditorWindow(plugin.editorWindow, plugin.shared);
-    plugin.editorOpen = false;
     if (effect) {
         dispatch(effect, vst2::effStopProcess);
         dispatch(effect, vst2::effMainsChanged, 0);
@@ -110,7 +101,7 @@ InstanceRuntime::~InstanceRuntime() {
         LoadFault fault;
         const bool closed = guardedCall(fault, [&] {
             if (plugin.foreign) {
-                shutDownForeign(*plugin.foreign);
+                shutDownForeign(plugin);
             } else {
                 shutDownVst2(plugin);
             }
@@ -123,6 +114,7 @@ InstanceRuntime::~InstanceRuntime() {
         }
     }
 
+    unregisterInstanceEditors(ipc.shared);
     plugin.foreign.reset();
     closeInstanceIpc(ipc);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "editor/editor_size.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_publish.hpp"
@@ -68,18 +69,14 @@ void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
     incrementShared(header.paramEditSerial);
 }
 
+// Records and publishes whatever the plug-in asked for; only a size the
+// window can take reaches the window.
 void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height) {
-    if (plugin.editorWindow && width >= 1 && height >= 1) {
-        SetWindowPos(plugin.editorWindow, nullptr, 0, 0, width, height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width >= 1 && height >= 1) {
+        applyAndPublishEditorSize(editorSlotsOf(plugin), width, height);
+    } else {
+        recordAndPublishEditorSize(editorSlotsOf(plugin), width, height);
     }
-    plugin.editorWidth = width;
-    plugin.editorHeight = height;
-    if (!plugin.shared) return;
-    protocol::BlockHeader& header = plugin.shared->header;
-    storeShared(header.editorWidth, std::max<std::int32_t>(width, 0));
-    storeShared(header.editorHeight, std::max<std::int32_t>(height, 0));
-    incrementShared(header.editorSizeSerial);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "commands.hpp"
 #include "interruption.hpp"
 #include "options.hpp"
+#include "show_command.hpp"
 
 #include <ostrevane/errors.hpp>
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
                  "ostrevane"};
     CommandLine line;
     defineCommandLine(app, line);
+    ShowOptions show;
+    CLI::App* showCommand = defineShowCommand(app, show);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
     InterruptionWatch interruptions;
     try {
         if (*line.infoCommand) return runInfo(line.info);
+        if (*showCommand) return runShow(show);
         return runRender(line.render);
     } catch (const Interrupted& e) {
         return fail(e.what(), e.code());

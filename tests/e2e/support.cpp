@@ -9,6 +9,12 @@ ostrevane::WineSetup wine() {
     return w;
 }
 
+ostrevane::WineSetup windowedWine() {
+    ostrevane::WineSetup w = wine();
+    w.prefix = OSTREVANE_TEST_X11_WINEPREFIX;
+    return w;
+}
+
 ostrevane::BridgeOptions bridgeOptions() {
     ostrevane::BridgeOptions o;
     o.wine = wine();

@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 
 // wine64, the build's Wine prefix and the x86_64 bridge folder.
 ostrevane::WineSetup wine();
+// The same with the prefix of the tests with windows (x11_support.hpp).
+ostrevane::WineSetup windowedWine();
 // Bridge options with wine() filled in.
 ostrevane::BridgeOptions bridgeOptions();
 // Where the Windows sub-build puts the fixture plug-ins.
