@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/log.hpp"
+#include "core/plugin_library.hpp"
 #include "core/text.hpp"
 #include "vst2/host_callback.hpp"
 #include "vst2/vst2_publish.hpp"
@@ -14,14 +15,6 @@ namespace ostrevane {
 namespace {
 
 thread_local HostedPlugin* tLoadingContext = nullptr;
-
-std::wstring parentDirectory(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return {};
-    // Keep the separator of a drive root ("C:\x.dll" -> "C:\").
-    if (slash > 0 && path[slash - 1] == L':') return path.substr(0, slash + 1);
-    return path.substr(0, slash);
-}
 
 vst2::EntryProc findEntryPoint(HMODULE module) {
     for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
@@ -50,11 +43,8 @@ bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t samp
     vst2TraceEnabled();  // read the switch here, not first on an audio thread
 
     logLine("load: LoadLibrary " + wideToUtf8(path));
-    const std::wstring directory = parentDirectory(path);
-    if (!directory.empty()) SetDllDirectoryW(directory.c_str());
-    plugin.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    const DWORD loadError = GetLastError();
-    SetDllDirectoryW(nullptr);
+    DWORD loadError = 0;
+    plugin.module = loadPluginLibrary(path, loadError);
     if (!plugin.module) {
         logLine("load: LoadLibrary FAILED gle=" + std::to_string(loadError));
         return false;
