@@ -11,13 +11,17 @@
 #include "transport/plugin_kind.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_loader.hpp"
+#include "vst3/vst3_foreign.hpp"
 
 namespace ostrevane {
 namespace {
 
-// The host behind each non-VST2 kind. None is built in yet: such a LOAD
-// fails with a log line naming the kind.
-std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind /*kind*/) { return nullptr; }
+// The host behind each non-VST2 kind; null for a kind this bridge cannot
+// host, whose LOAD then fails with a log line naming the kind.
+std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind kind) {
+    if (kind == PluginKind::vst3) return std::make_unique<Vst3Foreign>();
+    return nullptr;
+}
 
 const char* kindName(PluginKind kind) {
     switch (kind) {
