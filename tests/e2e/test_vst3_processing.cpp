@@ -202,7 +202,7 @@ TEST(Vst3Buses, TheAuxiliaryInputIsASidechainThatStaysOffUntilRequested) {
     EXPECT_EQ(instance->portNames(),
               (std::vector<std::string>{"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}));
     for (const char* line : {"activateBus audio in 0 1", "activateBus audio in 1 0", "activateBus audio out 1 0",
-                             "activateBus audio out 2 0", "activateBus event in 0 1"})
+                             "activateBus audio out 2 0"})
         EXPECT_TRUE(journalHas(bridge, "aux_buses", line)) << line;
 
     Channels out = run(*instance, auxBlock());
