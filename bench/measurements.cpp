@@ -172,4 +172,12 @@ std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const B
     return bridge.load(config);
 }
 
+std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id) {
+    ostrevane::InstanceConfig config;
+    config.id = id;
+    config.pluginPath = paths.vst3GainPlugin().string();
+    return bridge.load(config);
+}
+
 }  // namespace bench

@@ -63,5 +63,8 @@ pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& ins
 
 std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
                                               std::uint32_t maxBlock = 2048);
+// The VST3 gain bundle (the same arithmetic behind the VST3 interfaces).
+std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id);
 
 }  // namespace bench
