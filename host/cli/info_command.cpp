@@ -15,7 +15,7 @@ constexpr std::uint32_t kInfoBlock = 2048;
 }  // namespace
 
 int runInfo(const InfoOptions& options) {
-    PluginSession session(options.plugin, kInfoRate, kInfoBlock);
+    PluginSession session(options.plugin, kInfoRate, kInfoBlock, options.pluginId);
     PluginDescription d = describe(options.plugin, session.binary(), session.instance());
     std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d);
     std::fputs(text.c_str(), stdout);

@@ -18,11 +18,15 @@ struct ParamAssignment {
 
 struct InfoOptions {
     std::string plugin;
+    std::string pluginId;  // VST3 class id, 32 hexadecimal digits; empty: the first audio class
     bool json = false;
 };
 
 struct RenderOptions {
     std::string plugin;
+    std::string pluginId;
+    std::string sidechain;  // empty: the sidechain input stays off
+    bool allOutputs = false;
     std::string output;
     std::string input;      // empty: no audio input
     std::string midi;       // empty: no MIDI

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
@@ -29,7 +30,8 @@ bool prefixExists(const WineSetup& wine) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock)
+PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
+                             const std::string& pluginId)
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)) {
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
@@ -45,6 +47,7 @@ PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sample
     InstanceConfig config;
     config.id = kInstanceId;
     config.pluginPath = fs::absolute(pluginPath).lexically_normal().string();
+    if (!pluginId.empty()) config.pluginPath += "\t" + pluginId;
     config.sampleRate = sampleRate;
     config.maxBlock = maxBlock;
     try {
@@ -87,6 +90,17 @@ void PluginSession::loadStateFile(const std::string& file) {
                            ExitCode::pluginCrashed);
         }
         throw CliError("the plug-in rejected the state file " + file);
+    }
+}
+
+void PluginSession::enableBuses(std::uint32_t mask) {
+    const std::uintmax_t mark = bridge_->log().size();
+    instance_->setBusEnableMask(mask);
+    const auto deadline = std::chrono::steady_clock::now() + kFaultLineWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& message : bridge_->log().messagesFrom(mark))
+            if (message.find("buses switched") != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -17,7 +17,9 @@ class PluginSession {
 public:
     // Inspects the file, finds Wine and the matching bridge, creates the Wine
     // prefix on first use, starts the bridge and loads the plug-in.
-    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock);
+    // pluginId picks a class of a VST3 module (32 hexadecimal digits).
+    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
+                  const std::string& pluginId = {});
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
@@ -34,6 +36,9 @@ public:
     void loadStateFile(const std::string& file);
     // Saves the plug-in's state to a file; throws CliError on failure.
     void saveStateFile(const std::string& file);
+    // Sets the bus-enable mask and waits (up to a second) for the bridge to
+    // switch the buses, so that the first block already uses them.
+    void enableBuses(std::uint32_t mask);
 
 private:
     std::string faultText(const std::optional<std::string>& description, std::uint32_t code) const;

@@ -51,6 +51,7 @@ private:
 // that mistakes in them are reported at once.
 struct RenderInputs {
     std::optional<SoundFileReader> audio;
+    std::optional<SoundFileReader> sidechain;
     std::optional<MidiFileContents> midi;
     std::uint32_t rate = kDefaultRate;
     std::int64_t contentFrames = 0;  // input or MIDI length plus the tail
@@ -77,6 +78,29 @@ void openInputs(const RenderOptions& o, RenderInputs& in) {
     std::int64_t frames = in.audio ? in.audio->frames() : 0;
     if (in.midi) frames = std::max(frames, static_cast<std::int64_t>(std::ceil(in.midi->lengthSeconds * in.rate)));
     in.contentFrames = frames + static_cast<std::int64_t>(std::llround(o.tail * in.rate));
+
+    if (!o.sidechain.empty()) {
+        in.sidechain.emplace(o.sidechain);
+        const auto sidechainRate = static_cast<std::uint32_t>(in.sidechain->sampleRate());
+        if (sidechainRate != in.rate)
+            throw CliError("sidechain " + o.sidechain + " is " + std::to_string(sidechainRate) +
+                           " Hz but the render runs at " + std::to_string(in.rate) +
+                           " Hz; the tool does not resample: convert the sidechain first");
+    }
+}
+
+// The bus-enable mask the options ask for: bit 0 the sidechain, bit k the
+// extra output port k - 1.
+std::uint32_t wantedBuses(const RenderOptions& o, const Instance& instance, std::size_t publishedOutputs) {
+    std::uint32_t mask = 0;
+    if (!o.sidechain.empty()) {
+        if (instance.inputs() < 4)
+            throw CliError(o.plugin + " has no sidechain input; render without --sidechain");
+        mask |= 1u;
+    }
+    if (o.allOutputs)
+        for (std::size_t port = 0; port + 2 < publishedOutputs; port += 2) mask |= 1u << (port / 2 + 1);
+    return mask;
 }
 
 void applyParameterSettings(const RenderOptions& o, Instance& instance) {
@@ -119,12 +143,17 @@ int runRender(const RenderOptions& o) {
     openInputs(o, in);
     const double rate = in.rate;
 
-    PluginSession session(o.plugin, in.rate, o.block);
+    PluginSession session(o.plugin, in.rate, o.block, o.pluginId);
     Instance& instance = session.instance();
     if (!o.stateIn.empty()) session.loadStateFile(o.stateIn);
     applyParameterSettings(o, instance);
 
-    const auto outputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
+    const auto published =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
+    if (const std::uint32_t mask = wantedBuses(o, instance, published)) session.enableBuses(mask);
+    // VST3 and CLAP ports beyond the main pair play only when switched on.
+    const std::size_t outputs =
+        o.allOutputs || session.binary().kind == PluginKind::vst2 ? published : std::min<std::size_t>(published, 2);
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.inputs(), 0, protocol::kInputChannels));
     if (outputs == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
     if (in.audio && inputs == 0)
@@ -145,6 +174,8 @@ int runRender(const RenderOptions& o) {
     const int fileChannels = in.audio ? in.audio->channels() : 0;
     std::vector<float> fileBuffer(block * static_cast<std::size_t>(std::max(fileChannels, 1)));
     std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(block));
+    const std::size_t sideChannels = in.sidechain ? static_cast<std::size_t>(std::max(in.sidechain->channels(), 1)) : 1;
+    std::vector<float> sideBuffer(block * sideChannels);
     std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(block));
     std::vector<const float*> inPointers;
     std::vector<float*> outPointers;
@@ -165,6 +196,16 @@ int runRender(const RenderOptions& o) {
         std::fill(fileBuffer.begin() + static_cast<std::ptrdiff_t>(got * std::max(fileChannels, 1)),
                   fileBuffer.end(), 0.0f);
         splitInput(fileBuffer, fileChannels, frames, inBuffers);
+        if (in.sidechain && inputs >= 4) {
+            const std::size_t sideGot = in.sidechain->read(sideBuffer.data(), frames);
+            std::fill(sideBuffer.begin() + static_cast<std::ptrdiff_t>(sideGot * sideChannels), sideBuffer.end(),
+                      0.0f);
+            // Inputs 2 and 3 are the sidechain pair; a mono file feeds both.
+            for (std::size_t c = 0; c < 2; ++c) {
+                const std::size_t source = c < sideChannels ? c : 0;
+                for (std::size_t f = 0; f < frames; ++f) inBuffers[2 + c][f] = sideBuffer[f * sideChannels + source];
+            }
+        }
 
         cursor.take(pos, frames, blockEvents);
         for (std::size_t i = 0; i < blockEvents.size(); ++i) {
