@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/host_pid.hpp"
-#include "core/instance_operations.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "ostrevane/protocol/names.hpp"
+#include "transport/instance_operations.hpp"
 #include "transport/shared_fields.hpp"
 
 namespace ostrevane {

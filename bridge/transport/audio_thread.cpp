@@ -9,8 +9,8 @@
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "transport/instance_runtime.hpp"
+#include "transport/process_block.hpp"
 #include "transport/shared_fields.hpp"
-#include "vst2/process_block.hpp"
 #include "vst2/vst2_publish.hpp"
 
 namespace ostrevane {

@@ -27,6 +27,13 @@ TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
     const std::string in = (dir / "in.wav").string();
     const std::string out = (dir / "out.wav").string();
     const std::string gain = plugin("gain").string();
+    // Some machines run 32-bit programs and some do not: a Wine folder whose
+    // i386 loader fails to start stands for the ones that do not.
+    const fs::path wineDir = dir / "wine-without-i386";
+    fs::create_directories(wineDir);
+    fs::create_symlink("/usr/lib/wine/wine64", wineDir / "wine64");
+    std::ofstream(wineDir / "wine") << "#!/bin/sh\nexit 126\n";
+    fs::permissions(wineDir / "wine", fs::perms::owner_all);
 
     struct Case {
         const char* what;
@@ -38,7 +45,8 @@ TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
         {"plug-in missing", {"info", (dir / "nothere.dll").string()}, {}, "plug-in not found: "},
         {"not a plug-in", {"info", (dir / "text.dll").string()}, {}, "is not a Windows plug-in"},
         {"not a library", {"info", OSTREVANE_TEST_WIN64_BIN "/bridge_tests.exe"}, {}, "is a Windows program"},
-        {"32-bit plug-in", {"info", plugin32("gain").string()}, {}, "cannot run 32-bit programs"},
+        {"32-bit plug-in", {"info", plugin32("gain").string()}, {{"OSTREVANE_WINE", (wineDir / "wine64").string()}},
+         "cannot run 32-bit programs"},
         {"Wine missing", {"info", gain}, {{"OSTREVANE_WINE", (dir / "no-wine64").string()}}, "Wine not found"},
         {"bridge missing", {"info", gain}, {{"OSTREVANE_BRIDGE_DIR", dir.string()}}, "set OSTREVANE_BRIDGE_DIR"},
         {"input unreadable", {"render", gain, "-i", (dir / "garbage.wav").string(), "-o", out}, {},

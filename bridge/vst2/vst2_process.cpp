@@ -1,4 +1,4 @@
-#include "vst2/process_block.hpp"
+#include "vst2/vst2_process.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/log.hpp"
-#include "crashguard/crash_guard.hpp"
+#include "transport/block_buffers.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_trace.hpp"
 
@@ -15,62 +15,11 @@ namespace {
 
 using protocol::BlockHeader;
 using protocol::BlockSlot;
-using protocol::kMaxFrames;
 
 constexpr int kPluginChannels = 128;
 constexpr std::int32_t kMidiEventByteSize = 24;
 
-// A host error may announce more than a channel holds; never go past it.
-std::uint32_t clampedFrames(const BlockSlot* slot) {
-    return std::min<std::uint32_t>(slot->frames, kMaxFrames);
-}
-
-// Sixteen bytes per store. The compiler expands a memset of unknown length
-// into `rep stos`, whose start-up cost dominates at usual block sizes (16
-// channels of 128 frames, going round the 24 slots under Wine: about 230 ns,
-// against 170 ns for this loop); the attribute keeps the compiler from turning
-// the loop back into that memset.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void zeroFloats(float* data, std::uint32_t count) {
-    using Float4 = float __attribute__((vector_size(16), aligned(alignof(float)), may_alias));
-    std::uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        auto* block = reinterpret_cast<Float4*>(data + i);
-        block[0] = Float4{};
-        block[1] = Float4{};
-        block[2] = Float4{};
-        block[3] = Float4{};
-    }
-    for (; i < count; ++i) data[i] = 0.0f;
-}
-
-void zeroOutputs(BlockSlot* slot, std::uint32_t frames) {
-    for (float* channel : slot->outputs) zeroFloats(channel, frames);
-}
-
 std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
-
-// Marks the plug-in busy unless the command thread holds the pause, in which
-// case the block is answered with silence. Each side publishes its own flag
-// with a full barrier before reading the other's, so a block and a
-// reconfiguration never both proceed.
-template <class Plugin>
-bool enterBlock(Plugin& plugin, BlockSlot* slot, std::uint32_t frames) {
-    plugin.inProcess.exchange(1);
-    if (!plugin.pauseRequested.load()) return true;
-    plugin.inProcess.store(0);
-    zeroOutputs(slot, frames);
-    return false;
-}
-
-void processForeign(ForeignPlugin& foreign, BlockHeader* header, BlockSlot* slot) {
-    const std::uint32_t frames = clampedFrames(slot);
-    if (!enterBlock(foreign, slot, frames)) return;
-    zeroOutputs(slot, frames);
-    foreign.timeSigNumerator = orFour(header->timeSigNumerator);
-    foreign.timeSigDenominator = orFour(header->timeSigDenominator);
-    foreign.process(header, slot);
-    foreign.inProcess.store(0);
-}
 
 void takeTransport(HostedPlugin& plugin, const BlockHeader* header, const BlockSlot* slot) {
     plugin.tempo = slot->tempo;
@@ -144,9 +93,9 @@ void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
     plugin.applyingHostChanges.store(wasApplying);
 }
 
-void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
-    const std::uint32_t frames = clampedFrames(slot);
-    if (!enterBlock(plugin, slot, frames)) return;
+}  // namespace
+
+void processVst2Block(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) noexcept {
     vst2::AEffect* effect = plugin.effect;
 
     takeTransport(plugin, header, slot);
@@ -164,7 +113,6 @@ void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
         inputs[c] = c < static_cast<int>(protocol::kInputChannels) ? slot->inputs[c] : plugin.silence;
         outputs[c] = c < static_cast<int>(protocol::kOutputChannels) ? slot->outputs[c] : plugin.discard;
     }
-    zeroOutputs(slot, frames);
 
     const auto count = static_cast<std::int32_t>(frames);
     if (effect->processReplacing) {
@@ -175,25 +123,6 @@ void processVst2(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
         std::memcpy(outputs[0], inputs[0], frames * sizeof(float));
         std::memcpy(outputs[1], inputs[1], frames * sizeof(float));
     }
-    plugin.inProcess.store(0);
-}
-
-}  // namespace
-
-bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot,
-                  std::uint32_t& exceptionCode) noexcept {
-    LoadFault fault;
-    const bool completed = guardedCall(fault, [&] {
-        if (plugin.foreign) {
-            processForeign(*plugin.foreign, header, slot);
-        } else {
-            processVst2(plugin, header, slot);
-        }
-    });
-    if (completed) return true;
-    exceptionCode = fault.code;
-    logLine("process fault: " + describeFault(fault));
-    return false;
 }
 
 }  // namespace ostrevane

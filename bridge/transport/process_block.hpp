@@ -1,5 +1,6 @@
-// One block of the shared ring through one plug-in: the VST2 routine with
-// transport, MIDI and parameter changes, or a ForeignPlugin's process.
+// One block of the shared ring through an instance's plug-in, whatever its
+// kind: the pause check, zeroed outputs and the crash guard are common; the
+// plug-in's own work is the VST2 routine or ForeignPlugin::process.
 // Audio thread only.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "core/instance_operations.hpp"
+#include "transport/instance_operations.hpp"
 
 #include "foreign/pause.hpp"
 #include "vst2/vst2_state.hpp"
