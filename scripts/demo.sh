@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The main job: a short phrase of the fixture synth, played from a MIDI file
 # and passed through the fixture gain, rendered to demo/out.wav with the tool.
+# It leaves the phrase (demo/phrase.mid) and the synth's rendering (demo/in.wav)
+# beside it, for the README's tour.
 # Usage: scripts/demo.sh [BUILD_DIR]   (make demo runs it after the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,8 +35,9 @@ length=$(stat -c %s "$work/track")
   cat "$work/track"
 } > "$work/phrase.mid"
 
-echo "demo: synth.dll plays the phrase"
-"$tool" render "$plugins/synth.dll" --midi "$work/phrase.mid" --tail 0.25 -o "$work/synth.wav" >/dev/null
-echo "demo: gain.dll at Gain=0.4 -> demo/out.wav"
 mkdir -p demo
-"$tool" render "$plugins/gain.dll" -i "$work/synth.wav" --set Gain=0.4 -o demo/out.wav
+cp "$work/phrase.mid" demo/phrase.mid
+echo "demo: synth.dll plays demo/phrase.mid -> demo/in.wav"
+"$tool" render "$plugins/synth.dll" --midi demo/phrase.mid --tail 0.25 -o demo/in.wav >/dev/null
+echo "demo: gain.dll at Gain=0.4 -> demo/out.wav"
+"$tool" render "$plugins/gain.dll" -i demo/in.wav --set Gain=0.4 -o demo/out.wav

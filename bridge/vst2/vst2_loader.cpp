@@ -30,6 +30,18 @@ std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t
     return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
 }
 
+// Who the plug-in says it is, so that a host can label the states it saves.
+void logIdentity(vst2::AEffect& effect) {
+    char name[256] = {};  // plug-ins may write past the 32 bytes the interface allows
+    effect.dispatcher(&effect, vst2::effGetEffectName, 0, 0, name, 0.0f);
+    name[sizeof name - 1] = '\0';
+    for (char* c = name; *c; ++c)
+        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
+    char uid[16];
+    std::snprintf(uid, sizeof uid, "%08X", static_cast<unsigned>(effect.uniqueID));
+    logLine(std::string("load: identity uid=") + uid + " name=" + name);
+}
+
 }  // namespace
 
 HostedPlugin* loadingContext() { return tLoadingContext; }
@@ -83,6 +95,7 @@ bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t samp
                   static_cast<int>(effect->numOutputs), static_cast<int>(effect->initialDelay),
                   static_cast<unsigned>(effect->flags));
     logLine(text);
+    logIdentity(*effect);
     return true;
 }
 

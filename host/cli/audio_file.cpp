@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace ostrevane::cli {
@@ -39,20 +40,42 @@ std::size_t SoundFileReader::read(float* interleaved, std::size_t frames) {
     return static_cast<std::size_t>(got);
 }
 
-SoundFileWriter::SoundFileWriter(const std::filesystem::path& path, int channels, int sampleRate) : path_(path) {
+SoundFileWriter::SoundFileWriter(const std::filesystem::path& path, int channels, int sampleRate)
+    : path_(path), channels_(channels) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sampleRate;
     info.format = formatForExtension(path);
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    integer_ = encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file_) throw CliError("cannot create output " + path.string() + ": " + sf_strerror(nullptr));
     // Rewrite the header after every write: a crash or Ctrl-C leaves a valid file.
     sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    // No date or software chunk: the same samples give the same bytes.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundFileWriter::~SoundFileWriter() { close(); }
 
+std::size_t clipToFullScale(float* samples, std::size_t count) noexcept {
+    std::size_t clipped = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float s = samples[i];
+        if (s >= -1.0f && s <= 1.0f) continue;
+        samples[i] = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
+        ++clipped;
+    }
+    return clipped;
+}
+
 void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
+    if (integer_) {
+        // An integer format has no room above full scale: clip, as sound tools do.
+        scratch_.assign(interleaved, interleaved + frames * static_cast<std::size_t>(channels()));
+        clipped_ += clipToFullScale(scratch_.data(), scratch_.size());
+        interleaved = scratch_.data();
+    }
     sf_count_t put = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
     if (put != static_cast<sf_count_t>(frames))
         throw CliError("cannot write output " + path_.string() + ": " + sf_strerror(file_));

@@ -3,9 +3,11 @@
 // written before a crash or an interruption stay playable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <sndfile.h>
+#include <vector>
 
 namespace ostrevane::cli {
 
@@ -35,11 +37,15 @@ private:
     SNDFILE* file_ = nullptr;
 };
 
+// Clips samples to [-1, 1] (NaN to 0) in place; returns how many it changed.
+std::size_t clipToFullScale(float* samples, std::size_t count) noexcept;
+
 class SoundFileWriter {
 public:
     // The format follows the extension: .wav and .aiff/.aif as 32-bit float,
-    // .flac as 24-bit. Throws CliError for another extension or when the file
-    // cannot be created.
+    // .flac as 24-bit (clipped at full scale). Throws CliError for another
+    // extension or when the file cannot be created. The file carries no date,
+    // so the same samples always give the same bytes.
     SoundFileWriter(const std::filesystem::path& path, int channels, int sampleRate);
     ~SoundFileWriter();
     SoundFileWriter(const SoundFileWriter&) = delete;
@@ -47,12 +53,20 @@ public:
 
     void write(const float* interleaved, std::size_t frames);  // throws CliError
     std::int64_t framesWritten() const { return written_; }
+    // Samples beyond full scale that an integer format had to clip.
+    std::int64_t clippedSamples() const { return clipped_; }
     void close();  // finalises the header; also done by the destructor
 
 private:
+    int channels() const { return channels_; }
+
     std::filesystem::path path_;
     SNDFILE* file_ = nullptr;
+    int channels_ = 0;
+    bool integer_ = false;
+    std::vector<float> scratch_;
     std::int64_t written_ = 0;
+    std::int64_t clipped_ = 0;
 };
 
 }  // namespace ostrevane::cli

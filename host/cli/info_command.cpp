@@ -1,5 +1,6 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
+#include "interruption.hpp"
 #include "json_output.hpp"
 #include "plugin_description.hpp"
 #include "plugin_session.hpp"
@@ -16,7 +17,9 @@ constexpr std::uint32_t kInfoBlock = 2048;
 
 int runInfo(const InfoOptions& options) {
     PluginSession session(options.plugin, kInfoRate, kInfoBlock, options.pluginId);
+    session.settleLatency(kInfoBlock);  // many plug-ins report their latency only once audio runs
     PluginDescription d = describe(options.plugin, session.binary(), session.instance());
+    throwIfInterrupted("nothing was printed");
     std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d);
     std::fputs(text.c_str(), stdout);
     return static_cast<int>(ExitCode::ok);

@@ -46,6 +46,8 @@ nlohmann::json renderJson(const RenderReport& r) {
                             {"peakDbfs", decibels(level.peak)},
                             {"rmsDbfs", decibels(level.rms)}});
     }
+    nlohmann::json changes = nlohmann::json::array();
+    for (const LatencyChange& c : r.latencyChanges) changes.push_back({{"frame", c.frame}, {"latency", c.to}});
     return {{"output", r.output},
             {"frames", r.summary.frames},
             {"sampleRate", static_cast<std::int64_t>(r.summary.sampleRate)},
@@ -53,7 +55,10 @@ nlohmann::json renderJson(const RenderReport& r) {
             {"channels", std::move(channels)},
             {"latency", r.latency},
             {"latencyCompensated", r.latencyCompensated},
+            {"latencyChanges", std::move(changes)},
             {"deferredMidiEvents", r.deferredEvents},
+            {"clippedSamples", r.clippedSamples},
+            {"notes", r.notes},
             {"realTimeFactor", realTimeFactor(r.summary)}};
 }
 

@@ -2,41 +2,64 @@
 // the bridge under Wine.
 #include "cli_error.hpp"
 #include "commands.hpp"
+#include "interruption.hpp"
 #include "options.hpp"
 
 #include <ostrevane/errors.hpp>
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
-int fail(const char* message, ostrevane::cli::ExitCode code) {
+int fail(const std::string& message, ostrevane::cli::ExitCode code) {
     std::fflush(stdout);
-    std::fprintf(stderr, "ostrevane: error: %s\n", message);
+    std::fprintf(stderr, "ostrevane: error: %s\n", message.c_str());
     return static_cast<int>(code);
+}
+
+// A failure that a signal caused is reported as the interruption it was.
+int failOrInterrupted(const std::string& message, ostrevane::cli::ExitCode code) {
+    using namespace ostrevane::cli;
+    if (int signal = interruptingSignal()) return fail(interruptionText(signal, "the command stopped before it finished"), ExitCode::failure);
+    return fail(message, code);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace ostrevane::cli;
-    CLI::App app{"Run Windows audio plug-ins (VST2, VST3, CLAP) on Linux through the Ostrevane bridge under Wine.",
+    CLI::App app{"Run Windows audio plug-ins on Linux through the Ostrevane bridge under Wine "
+                 "(VST2 today; VST3 and CLAP are on their way).",
                  "ostrevane"};
     CommandLine line;
     defineCommandLine(app, line);
     try {
         app.parse(argc, argv);
-        if (*line.infoCommand) return runInfo(line.info);
-        return runRender(line.render);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        // --help and --version end here with 0; every command-line mistake with 2.
-        return app.exit(e) == 0 ? 0 : static_cast<int>(ExitCode::usage);
+        return fail(std::string(e.what()) + " (see ostrevane --help)", ExitCode::usage);
     } catch (const CliError& e) {
         return fail(e.what(), e.code());
+    }
+
+    InterruptionWatch interruptions;
+    try {
+        if (*line.infoCommand) return runInfo(line.info);
+        return runRender(line.render);
+    } catch (const Interrupted& e) {
+        return fail(e.what(), e.code());
+    } catch (const CliError& e) {
+        return failOrInterrupted(e.what(), e.code());
     } catch (const ostrevane::Error& e) {
-        return fail(e.what(), ExitCode::failure);
+        return failOrInterrupted(e.what(), ExitCode::failure);
     } catch (const std::exception& e) {
-        return fail(e.what(), ExitCode::failure);
+        return failOrInterrupted(e.what(), ExitCode::failure);
     }
 }

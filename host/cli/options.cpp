@@ -9,9 +9,10 @@ namespace ostrevane::cli {
 namespace {
 
 constexpr const char* kEnvironmentHelp =
-    "Environment: OSTREVANE_BRIDGE_DIR names the folder that holds OstrevanePluginHost64.exe and "
-    "OstrevanePluginHost32.exe (default: lib/ostrevane beside the installed tool); WINEPREFIX selects "
-    "the Wine prefix, as for Wine itself.";
+    "Environment: OSTREVANE_WINE names the wine64 loader (default: /usr/lib/wine/wine64, else wine64 on "
+    "PATH; the 32-bit loader is the wine beside it); OSTREVANE_BRIDGE_DIR names the folder that holds "
+    "OstrevanePluginHost64.exe and OstrevanePluginHost32.exe (default: lib/ostrevane beside the installed "
+    "tool); WINEPREFIX selects the Wine prefix, as for Wine itself.";
 
 // --plugin-id: a VST3 class id as the bridge reads it.
 void addPluginIdOption(CLI::App& cmd, std::string& target) {
@@ -45,7 +46,8 @@ void defineRender(CLI::App& app, CommandLine& line) {
         "Stream audio and/or MIDI through a plug-in block by block and write what it outputs to a sound file.");
     line.renderCommand = cmd;
     cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
-    cmd->add_option("-o,--output", o.output, "Output file (.wav or .aiff: 32-bit float; .flac: 24-bit)")
+    cmd->add_option("-o,--output", o.output,
+                    "Output file (.wav or .aiff: 32-bit float; .flac: 24-bit, clipped at full scale)")
         ->required();
     cmd->add_option("-i,--input", o.input,
                     "Input sound file. Its rate must equal --rate: the tool does not resample; "
@@ -72,8 +74,11 @@ void defineRender(CLI::App& app, CommandLine& line) {
            "`info` shows it (0 to 1 for VST2 and VST3). Repeatable")
         ->type_name("PARAM=VALUE")
         ->allow_extra_args(false);
-    cmd->add_option("--state-in", o.stateIn, "Restore this state file (from --state-out) before rendering");
-    cmd->add_option("--state-out", o.stateOut, "Save the plug-in's state to this file after rendering");
+    cmd->add_option("--state-in", o.stateIn,
+                    "Restore this state file (from --state-out, or a raw plug-in state) before rendering");
+    cmd->add_flag("--force", o.force, "Load a --state-in file even though it was saved for another plug-in");
+    cmd->add_option("--state-out", o.stateOut,
+                    "Save the plug-in's state to this file after rendering, with a header naming the plug-in");
     cmd->add_option("--tail", o.tail, "Seconds of silence rendered after the input or MIDI ends")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
@@ -81,8 +86,9 @@ void defineRender(CLI::App& app, CommandLine& line) {
                     "Transport tempo in BPM (default: the MIDI file's tempo map, else 120)")
         ->check(CLI::Range(1.0, 1000.0));
     cmd->add_flag("--compensate-latency", o.compensateLatency,
-                  "Drop the plug-in's reported latency from the start (and render as much more at the end) "
-                  "so that the output lines up with the input");
+                  "Drop the plug-in's latency from the start (and render as much more at the end) so that the "
+                  "output lines up with the input; the latency is the one reported after a first block of "
+                  "silence, and a later change is followed from the block that reported it");
     cmd->add_flag("--json", o.json, "Print the summary as JSON on standard output");
     cmd->footer(std::string("Without -i and --midi, --tail alone sets the length. ") + kEnvironmentHelp);
 }
@@ -92,6 +98,7 @@ void defineRender(CLI::App& app, CommandLine& line) {
 void defineCommandLine(CLI::App& app, CommandLine& line) {
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", "ostrevane " OSTREVANE_VERSION);
+    app.footer(kEnvironmentHelp);
     defineInfo(app, line);
     defineRender(app, line);
 }

@@ -38,6 +38,7 @@ struct RenderOptions {
     double tail = 0.0;
     std::optional<double> tempo;  // default: the MIDI file's tempo map, else 120
     bool compensateLatency = false;
+    bool force = false;  // load a state saved for another plug-in
     bool json = false;
 };
 

@@ -2,11 +2,15 @@
 
 #include "bridge_faults.hpp"
 #include "cli_error.hpp"
+#include "interruption.hpp"
 #include "wine_environment.hpp"
 
 #include <ostrevane/errors.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -18,6 +22,11 @@ namespace {
 
 constexpr std::uint32_t kInstanceId = 1;
 constexpr auto kFaultLineWait = std::chrono::milliseconds(1000);
+// Generous: the machine may be busy, and a plug-in's first block can be slow.
+constexpr auto kBlockTimeout = std::chrono::seconds(10);
+// How often a block that takes long looks whether the bridge is still there.
+constexpr auto kBridgeCheckInterval = std::chrono::milliseconds(100);
+constexpr const char* kNotLoaded = "the plug-in was not loaded";
 
 bool prefixExists(const WineSetup& wine) {
     fs::path root = wine.prefix;
@@ -28,25 +37,40 @@ bool prefixExists(const WineSetup& wine) {
     return fs::exists(root / "system.reg");
 }
 
+std::string exitText(int code) {
+    return code < 0 ? "killed by signal " + std::to_string(-code) : "exit code " + std::to_string(code);
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CliError("cannot read state file " + file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
                              const std::string& pluginId)
-    : path_(pluginPath), binary_(inspectPlugin(pluginPath)) {
+    : path_(pluginPath), binary_(inspectPlugin(pluginPath)), identity_{binary_.kind, {}, {}} {
+    const std::string absolute = fs::absolute(pluginPath).lexically_normal().string();
+    checkWineCanOpen(absolute);
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
+    throwIfInterrupted(kNotLoaded);
     try {
         if (!prefixExists(options.wine))
             std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");
         ensureWinePrefix(options.wine);
+        throwIfInterrupted(kNotLoaded);
         bridge_ = std::make_unique<Bridge>(options);
     } catch (const Error& e) {
         throw CliError(std::string("cannot start the bridge under Wine: ") + e.what());
     }
+    throwIfInterrupted(kNotLoaded);
 
     InstanceConfig config;
     config.id = kInstanceId;
-    config.pluginPath = fs::absolute(pluginPath).lexically_normal().string();
+    config.pluginPath = absolute;
     if (!pluginId.empty()) config.pluginPath += "\t" + pluginId;
     config.sampleRate = sampleRate;
     config.maxBlock = maxBlock;
@@ -60,6 +84,8 @@ PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sample
         throw CliError(pluginPath + " could not be loaded as a " + kindName(binary_.kind) + " plug-in (" + reason +
                        ")");
     }
+    identity_ = identityFromLog(bridge_->log().messages(), binary_.kind, binary_.module.stem().string());
+    throwIfInterrupted("the plug-in was loaded and unloaded again");
 }
 
 PluginSession::~PluginSession() = default;
@@ -76,12 +102,70 @@ std::string PluginSession::processFaultDescription() const {
     return faultText(line ? processFaultOf({*line}) : std::nullopt, instance_->faultCode());
 }
 
-void PluginSession::loadStateFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw CliError("cannot read state file " + file);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+void PluginSession::throwIfBridgeExited(const std::string& during) {
+    if (auto code = bridge_->exitCode())
+        throw CliError("the bridge exited while " + during + " (" + exitText(*code) + ")");
+}
+
+void PluginSession::processBlock(const BlockInput& input, std::span<float* const> outputs, const std::string& during) {
+    Instance& instance = *instance_;
     try {
-        instance_->loadState(bytes);
+        const std::uint64_t n = instance.submit(input, {}, kBlockTimeout);
+        const auto deadline = std::chrono::steady_clock::now() + kBlockTimeout;
+        for (;;) {
+            try {
+                instance.wait(n, kBridgeCheckInterval);
+                break;
+            } catch (const TimeoutError&) {
+                throwIfBridgeExited(during);
+                if (std::chrono::steady_clock::now() >= deadline)
+                    throw CliError("the bridge stopped answering while " + during);
+            }
+        }
+        const std::size_t frames = std::min(input.frames, protocol::kMaxFrames);
+        const std::size_t channels = std::min<std::size_t>(outputs.size(), protocol::kOutputChannels);
+        for (std::size_t c = 0; c < channels; ++c)
+            std::memcpy(outputs[c], instance.output(n, static_cast<std::uint32_t>(c)), frames * sizeof(float));
+    } catch (const PluginFault&) {
+        throw CliError("the plug-in crashed while " + during + " (" + processFaultDescription() + ")",
+                       ExitCode::pluginCrashed);
+    } catch (const CliError&) {
+        throw;
+    } catch (const Error& e) {
+        throwIfBridgeExited(during);
+        throw CliError("the bridge failed while " + during + ": " + e.what());
+    }
+}
+
+std::int32_t PluginSession::settleLatency(std::uint32_t frames) {
+    const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance_->inputs(), 0, protocol::kInputChannels));
+    const auto outputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance_->outputs(), 0, protocol::kOutputChannels));
+    std::vector<float> silence(frames, 0.0f), discard(static_cast<std::size_t>(frames) * std::max<std::size_t>(outputs, 1));
+    std::vector<const float*> in(inputs, silence.data());
+    std::vector<float*> out;
+    for (std::size_t c = 0; c < outputs; ++c) out.push_back(discard.data() + c * frames);
+    BlockInput block;
+    block.frames = frames;
+    block.inputs = {in.data(), in.size()};
+    processBlock(block, out, "processing a first block of silence");
+    instance_->pollChanges();  // what changed so far is taken into account here
+    return std::max<std::int32_t>(0, instance_->latency());
+}
+
+void PluginSession::loadStateFile(const std::string& file, bool force, std::vector<std::string>& notes) {
+    StateFileContents contents = decodeStateFile(readWholeFile(file), file);
+    if (!contents.identity) {
+        notes.push_back("the state file " + file + " has no Ostrevane header (a raw plug-in state), so nothing "
+                        "checked that it belongs to this plug-in");
+    } else if (!(*contents.identity == identity_)) {
+        if (!force)
+            throw CliError("the state file " + file + " belongs to " + describeIdentity(*contents.identity) +
+                           ", not to " + describeIdentity(identity_) + "; give --force to load it anyway");
+        notes.push_back("the state file " + file + " belongs to " + describeIdentity(*contents.identity) +
+                        "; loaded anyway (--force)");
+    }
+    try {
+        instance_->loadState(contents.state);
     } catch (const Error&) {
         if (instance_->faulted()) {
             auto fault = commandFaultOf(bridge_->log().messages(), "LOADSTATE", instance_->id());
@@ -105,12 +189,16 @@ void PluginSession::enableBuses(std::uint32_t mask) {
 }
 
 void PluginSession::saveStateFile(const std::string& file) {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> state;
     try {
-        bytes = instance_->saveState();
+        state = instance_->saveState();
     } catch (const Error& e) {
+        if (auto fault = commandFaultOf(bridge_->log().messages(), "SAVESTATE", instance_->id()))
+            throw CliError("the plug-in crashed while saving its state (" + *fault + "); " + file + " was not written",
+                           ExitCode::pluginCrashed);
         throw CliError(std::string("the plug-in could not save its state: ") + e.what());
     }
+    const std::vector<std::uint8_t> bytes = encodeStateFile(identity_, state);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -3,21 +3,26 @@
 #pragma once
 
 #include "plugin_binary.hpp"
+#include "state_file.hpp"
 
+#include <ostrevane/blocks.hpp>
 #include <ostrevane/bridge.hpp>
 #include <ostrevane/instance.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace ostrevane::cli {
 
 class PluginSession {
 public:
     // Inspects the file, finds Wine and the matching bridge, creates the Wine
-    // prefix on first use, starts the bridge and loads the plug-in.
-    // pluginId picks a class of a VST3 module (32 hexadecimal digits).
+    // prefix on first use, starts the bridge and loads the plug-in. Throws
+    // Interrupted when a signal arrives meanwhile. pluginId picks a class of a
+    // VST3 module (32 hexadecimal digits).
     PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
                   const std::string& pluginId = {});
     ~PluginSession();
@@ -27,14 +32,24 @@ public:
     const PluginBinary& binary() const { return binary_; }
     const std::string& path() const { return path_; }
     Instance& instance() { return *instance_; }
+    const PluginIdentity& identity() const { return identity_; }
 
-    // The bridge's description of the crash that ended block processing.
-    std::string processFaultDescription() const;
+    // One block through the plug-in, its outputs copied to `outputs`. Throws
+    // CliError saying what happened `during` (e.g. "rendering"): the plug-in
+    // crashed (exit code 3), the bridge exited, or it stopped answering.
+    void processBlock(const BlockInput& input, std::span<float* const> outputs, const std::string& during);
 
-    // Restores a state file; throws CliError when the file cannot be read or
-    // the plug-in rejects it or crashes on it.
-    void loadStateFile(const std::string& file);
-    // Saves the plug-in's state to a file; throws CliError on failure.
+    // Many plug-ins report their latency only once audio runs: runs one block
+    // of silence (transport stopped) and returns the latency reported then.
+    std::int32_t settleLatency(std::uint32_t frames);
+
+    // Restores a state file. A file saved for another plug-in is refused
+    // unless `force`; a raw state (no header) adds a note to `notes`. Throws
+    // CliError when the file cannot be read or the plug-in rejects it or
+    // crashes on it.
+    void loadStateFile(const std::string& file, bool force, std::vector<std::string>& notes);
+    // Saves the plug-in's state with its identity; throws CliError on failure
+    // (exit code 3 when the plug-in crashed).
     void saveStateFile(const std::string& file);
     // Sets the bus-enable mask and waits (up to a second) for the bridge to
     // switch the buses, so that the first block already uses them.
@@ -42,11 +57,15 @@ public:
 
 private:
     std::string faultText(const std::optional<std::string>& description, std::uint32_t code) const;
+    std::string processFaultDescription() const;
+    // Throws CliError when the bridge process has ended.
+    void throwIfBridgeExited(const std::string& during);
 
     std::string path_;
     PluginBinary binary_;
     std::unique_ptr<Bridge> bridge_;      // outlives the instance
     std::unique_ptr<Instance> instance_;
+    PluginIdentity identity_;
 };
 
 }  // namespace ostrevane::cli

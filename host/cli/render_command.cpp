@@ -2,7 +2,10 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
 #include "event_schedule.hpp"
+#include "file_checks.hpp"
+#include "interruption.hpp"
 #include "json_output.hpp"
+#include "latency_alignment.hpp"
 #include "midi_file.hpp"
 #include "parameter_lookup.hpp"
 #include "plugin_session.hpp"
@@ -14,10 +17,8 @@
 #include <ostrevane/instance.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -28,24 +29,22 @@ namespace {
 
 constexpr std::uint32_t kDefaultRate = 48000;
 constexpr double kDefaultTempo = 120.0;
-// Generous: the machine may be busy, and a plug-in's first block can be slow.
-constexpr auto kBlockTimeout = std::chrono::seconds(10);
 
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int) { interrupted.store(true); }
-
-// Ctrl-C ends the loop between blocks, so the output keeps what was rendered.
-class InterruptGuard {
-public:
-    InterruptGuard() { previous_ = std::signal(SIGINT, onInterrupt); }
-    ~InterruptGuard() { std::signal(SIGINT, previous_); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previous_)(int);
-};
+// Every file the command names, checked before Wine starts: a mistake in any
+// of them must cost nothing and destroy nothing.
+void checkFiles(const RenderOptions& o) {
+    const std::vector<NamedFile> inputs = {{"PLUGIN", "plug-in", o.plugin},
+                                           {"-i", "input", o.input},
+                                           {"--midi", "MIDI file", o.midi},
+                                           {"--state-in", "state file", o.stateIn}};
+    const std::vector<NamedFile> outputs = {{"-o", "output", o.output}, {"--state-out", "state file", o.stateOut}};
+    refuseSharedFiles(inputs, outputs);
+    checkOutputFormat(o.output);
+    for (std::size_t i = 1; i < inputs.size(); ++i)
+        if (!inputs[i].path.empty()) checkReadableFile(inputs[i]);
+    for (const NamedFile& out : outputs)
+        if (!out.path.empty()) checkWritableFile(out);
+}
 
 // The input file, the MIDI file and the length, all read before Wine starts so
 // that mistakes in them are reported at once.
@@ -58,7 +57,6 @@ struct RenderInputs {
 };
 
 void openInputs(const RenderOptions& o, RenderInputs& in) {
-    checkOutputFormat(o.output);
     if (!o.input.empty()) in.audio.emplace(o.input);
     if (!o.midi.empty()) in.midi = readMidiFile(o.midi);
     if (!in.audio && !in.midi && o.tail <= 0.0)
@@ -118,6 +116,22 @@ void applyParameterSettings(const RenderOptions& o, Instance& instance) {
     }
 }
 
+// What happens to the input file's channels, said when it is not simply one
+// file channel per plug-in input.
+void noteChannelUse(const RenderOptions& o, int fileChannels, std::size_t inputs, std::vector<std::string>& notes) {
+    const auto n = static_cast<std::size_t>(fileChannels);
+    if (inputs == 0) {
+        notes.push_back("the plug-in has no audio inputs; " + o.input + " only sets the length");
+    } else if (n == 2 && inputs == 1) {
+        notes.push_back("the plug-in has one input: it gets the left channel of " + o.input +
+                        " only (the right channel is dropped, not mixed in)");
+    } else if (n > inputs) {
+        notes.push_back(o.input + " has " + std::to_string(n) + " channels and the plug-in " + std::to_string(inputs) +
+                        " input(s): channels " + std::to_string(inputs + 1) + " to " + std::to_string(n) +
+                        " are dropped");
+    }
+}
+
 // Plug-in input c reads file channel c; a mono file feeds every input; other
 // missing channels are silent.
 void splitInput(const std::vector<float>& interleaved, int fileChannels, std::size_t frames,
@@ -130,23 +144,26 @@ void splitInput(const std::vector<float>& interleaved, int fileChannels, std::si
     }
 }
 
-struct LoopResult {
-    std::int64_t written = 0;
-    std::size_t deferredEvents = 0;
-    double wallSeconds = 0.0;
-};
+std::string secondsText(std::int64_t frames, double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(frames) / rate);
+    return text;
+}
 
 }  // namespace
 
 int runRender(const RenderOptions& o) {
+    checkFiles(o);
     RenderInputs in;
     openInputs(o, in);
     const double rate = in.rate;
+    std::vector<std::string> notes;
 
     PluginSession session(o.plugin, in.rate, o.block, o.pluginId);
     Instance& instance = session.instance();
-    if (!o.stateIn.empty()) session.loadStateFile(o.stateIn);
+    if (!o.stateIn.empty()) session.loadStateFile(o.stateIn, o.force, notes);
     applyParameterSettings(o, instance);
+    throwIfInterrupted("nothing was written");
 
     const auto published =
         static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
@@ -156,12 +173,14 @@ int runRender(const RenderOptions& o) {
         o.allOutputs || session.binary().kind == PluginKind::vst2 ? published : std::min<std::size_t>(published, 2);
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.inputs(), 0, protocol::kInputChannels));
     if (outputs == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
-    if (in.audio && inputs == 0)
-        std::fprintf(stderr, "ostrevane: note: the plug-in has no audio inputs; %s only sets the length\n",
-                     o.input.c_str());
-    const std::int32_t latency = std::max<std::int32_t>(0, instance.latency());
-    const std::int64_t skip = o.compensateLatency ? latency : 0;
-    const std::int64_t renderFrames = in.contentFrames + skip;
+    const int fileChannels = in.audio ? in.audio->channels() : 0;
+    if (in.audio) noteChannelUse(o, fileChannels, inputs, notes);
+
+    const std::uint32_t block = o.block;
+    const std::int32_t startLatency = session.settleLatency(block);
+    std::int32_t latency = startLatency;
+    std::vector<LatencyChange> latencyChanges;
+    throwIfInterrupted("nothing was written");
 
     TempoMap tempo = o.tempo ? TempoMap::constant(*o.tempo)
                              : in.midi ? in.midi->tempo : TempoMap::constant(kDefaultTempo);
@@ -170,8 +189,6 @@ int runRender(const RenderOptions& o) {
 
     SoundFileWriter writer(o.output, static_cast<int>(outputs), static_cast<int>(in.rate));
     SignalStats stats(outputs);
-    const std::size_t block = o.block;
-    const int fileChannels = in.audio ? in.audio->channels() : 0;
     std::vector<float> fileBuffer(block * static_cast<std::size_t>(std::max(fileChannels, 1)));
     std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(block));
     const std::size_t sideChannels = in.sidechain ? static_cast<std::size_t>(std::max(in.sidechain->channels(), 1)) : 1;
@@ -185,85 +202,108 @@ int runRender(const RenderOptions& o) {
     std::vector<BlockMidiEvent> blockEvents;
     std::vector<protocol::MidiEventRecord> records(protocol::kMaxEvents);
 
-    ProgressBar progress(renderFrames, rate);
-    InterruptGuard interruptGuard;
-    LoopResult result;
+    auto writeFrames = [&](const float* frames, std::size_t count) {
+        writer.write(frames, count);
+        stats.add(frames, count);
+    };
+    auto holds = [&](const char* when) {
+        writer.close();
+        return o.output + " holds the " + std::to_string(writer.framesWritten()) + " frames rendered " + when;
+    };
+
+    LatencyAlignment alignment(in.contentFrames, o.compensateLatency);
+    ProgressBar progress(in.contentFrames, rate);
     const auto started = std::chrono::steady_clock::now();
-    for (std::int64_t pos = 0; pos < renderFrames && !interrupted.load(); pos += static_cast<std::int64_t>(block)) {
-        const auto frames = static_cast<std::uint32_t>(std::min<std::int64_t>(block, renderFrames - pos));
-
-        std::size_t got = in.audio ? in.audio->read(fileBuffer.data(), frames) : 0;
-        std::fill(fileBuffer.begin() + static_cast<std::ptrdiff_t>(got * std::max(fileChannels, 1)),
-                  fileBuffer.end(), 0.0f);
-        splitInput(fileBuffer, fileChannels, frames, inBuffers);
-        if (in.sidechain && inputs >= 4) {
-            const std::size_t sideGot = in.sidechain->read(sideBuffer.data(), frames);
-            std::fill(sideBuffer.begin() + static_cast<std::ptrdiff_t>(sideGot * sideChannels), sideBuffer.end(),
-                      0.0f);
-            // Inputs 2 and 3 are the sidechain pair; a mono file feeds both.
-            for (std::size_t c = 0; c < 2; ++c) {
-                const std::size_t source = c < sideChannels ? c : 0;
-                for (std::size_t f = 0; f < frames; ++f) inBuffers[2 + c][f] = sideBuffer[f * sideChannels + source];
+    {
+        // Ctrl-C ends the loop between blocks, so the output keeps what was rendered.
+        KeepChildrenOnInterrupt keepBridge;
+        for (std::int64_t pos = 0; !alignment.done(); pos += block) {
+            if (int signal = interruptingSignal()) {
+                progress.finish();
+                throw Interrupted(interruptionText(signal, holds("so far")));
             }
-        }
+            std::size_t got = in.audio ? in.audio->read(fileBuffer.data(), block) : 0;
+            std::fill(fileBuffer.begin() + static_cast<std::ptrdiff_t>(got * std::max(fileChannels, 1)),
+                      fileBuffer.end(), 0.0f);
+            splitInput(fileBuffer, fileChannels, block, inBuffers);
 
-        cursor.take(pos, frames, blockEvents);
-        for (std::size_t i = 0; i < blockEvents.size(); ++i) {
-            const BlockMidiEvent& e = blockEvents[i];
-            records[i] = {e.status, e.data1, e.data2, 0, static_cast<std::int32_t>(e.frameOffset)};
-        }
+            if (in.sidechain && inputs >= 4) {
+                const std::size_t sideGot = in.sidechain->read(sideBuffer.data(), block);
+                std::fill(sideBuffer.begin() + static_cast<std::ptrdiff_t>(sideGot * sideChannels), sideBuffer.end(),
+                          0.0f);
+                // Inputs 2 and 3 are the sidechain pair; a mono file feeds both.
+                for (std::size_t c = 0; c < 2; ++c) {
+                    const std::size_t source = c < sideChannels ? c : 0;
+                    for (std::size_t f = 0; f < block; ++f) inBuffers[2 + c][f] = sideBuffer[f * sideChannels + source];
+                }
+            }
+            cursor.take(pos, block, blockEvents);
+            for (std::size_t i = 0; i < blockEvents.size(); ++i) {
+                const BlockMidiEvent& e = blockEvents[i];
+                records[i] = {e.status, e.data1, e.data2, 0, static_cast<std::int32_t>(e.frameOffset)};
+            }
 
-        TransportPosition at = tempo.positionAtFrame(pos, rate);
-        BlockInput input;
-        input.frames = frames;
-        input.transport = {at.tempo, at.samplePosition, true, at.ppqPosition, at.barStartPosition};
-        input.events = {records.data(), blockEvents.size()};
-        input.inputs = {inPointers.data(), inPointers.size()};
-        try {
-            instance.process(input, outPointers, kBlockTimeout);
-        } catch (const PluginFault&) {
-            progress.finish();
-            writer.close();
-            throw CliError("the plug-in crashed while rendering (" + session.processFaultDescription() + "); " +
-                               o.output + " holds the " + std::to_string(result.written) +
-                               " frames rendered before the crash",
-                           ExitCode::pluginCrashed);
-        } catch (const TimeoutError&) {
-            progress.finish();
-            writer.close();
-            throw CliError("the bridge stopped answering while rendering; " + o.output + " holds the " +
-                           std::to_string(result.written) + " frames rendered before that");
-        }
+            TransportPosition at = tempo.positionAtFrame(pos, rate);
+            BlockInput input;
+            input.frames = block;
+            input.transport = {at.tempo, at.samplePosition, true, at.ppqPosition, at.barStartPosition};
+            input.events = {records.data(), blockEvents.size()};
+            input.inputs = {inPointers.data(), inPointers.size()};
+            try {
+                session.processBlock(input, outPointers, "rendering");
+            } catch (const CliError& e) {
+                progress.finish();
+                const bool crash = e.code() == ExitCode::pluginCrashed;
+                throw CliError(std::string(e.what()) + "; " + holds(crash ? "before the crash" : "before that"),
+                               e.code());
+            }
 
-        // Frames before `skip` are the plug-in's latency and are dropped.
-        const std::size_t first = static_cast<std::size_t>(std::clamp<std::int64_t>(skip - pos, 0, frames));
-        const std::size_t keep = frames - first;
-        for (std::size_t f = 0; f < keep; ++f)
-            for (std::size_t c = 0; c < outputs; ++c) interleaved[f * outputs + c] = outBuffers[c][first + f];
-        if (keep > 0) {
-            writer.write(interleaved.data(), keep);
-            stats.add(interleaved.data(), keep);
-            result.written += static_cast<std::int64_t>(keep);
+            // A latency reported while this block ran applies from this block on.
+            if (InstanceChanges changes = instance.pollChanges(); changes.latencyChanged) {
+                const std::int32_t now = std::max<std::int32_t>(0, changes.latency);
+                if (now != latency) latencyChanges.push_back({pos, latency, now});
+                latency = now;
+            }
+            const BlockPlacement place = alignment.place(pos, block, latency);
+            std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+            for (std::int64_t left = place.silenceBefore; left > 0; left -= block)
+                writeFrames(interleaved.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, block)));
+            for (std::size_t f = 0; f < place.keep; ++f)
+                for (std::size_t c = 0; c < outputs; ++c)
+                    interleaved[f * outputs + c] = outBuffers[c][place.skip + f];
+            if (place.keep > 0) writeFrames(interleaved.data(), place.keep);
+            progress.update(alignment.written());
         }
-        progress.update(pos + frames);
     }
-    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.deferredEvents = cursor.deferredCount();
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.finish();
     writer.close();
-    if (interrupted.load())
-        throw CliError("interrupted; " + o.output + " holds the " + std::to_string(result.written) +
-                       " frames rendered so far");
 
     if (!o.stateOut.empty()) session.saveStateFile(o.stateOut);
+    throwIfInterrupted(o.output + " is complete" + (o.stateOut.empty() ? "" : " and so is " + o.stateOut));
 
-    RenderReport report{o.output, {result.written, rate, stats.levels(), result.wallSeconds}, latency,
-                        o.compensateLatency, result.deferredEvents};
+    for (const LatencyChange& change : latencyChanges)
+        notes.push_back("the plug-in changed its latency from " + std::to_string(change.from) + " to " +
+                        std::to_string(change.to) + " samples at " + secondsText(change.frame, rate) +
+                        (o.compensateLatency ? "; the output follows the new value from there"
+                                             : " (not compensated)"));
+    if (cursor.deferredCount() > 0)
+        notes.push_back(std::to_string(cursor.deferredCount()) + " MIDI event(s) did not fit into their block (at most " +
+                        std::to_string(protocol::kMaxEvents) + " per block) and were moved to the start of the next");
+    if (writer.clippedSamples() > 0)
+        notes.push_back(std::to_string(writer.clippedSamples()) + " sample(s) above full scale were clipped in " +
+                        o.output + " (an integer format); write a .wav or .aiff to keep them");
+
+    RenderReport report{o.output,        {writer.framesWritten(), rate, stats.levels(), wallSeconds},
+                        startLatency,    o.compensateLatency,
+                        latencyChanges,  cursor.deferredCount(),
+                        writer.clippedSamples(), notes};
     if (o.json) {
         std::puts(renderJson(report).dump(2).c_str());
     } else {
-        std::printf("latency: %d samples%s\n", latency,
-                    latency == 0 ? "" : (o.compensateLatency ? " (compensated)" : " (not compensated)"));
+        std::printf("latency: %d samples%s\n", startLatency,
+                    startLatency == 0 ? "" : (o.compensateLatency ? " (compensated)" : " (not compensated)"));
+        for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
         std::printf("%s: %s\n", o.output.c_str(), summaryLine(report.summary).c_str());
     }
     return static_cast<int>(ExitCode::ok);

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +111,17 @@ bool loaderRuns(const fs::path& loader) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void checkWineCanOpen(const std::string& absolutePath) {
+    // Wine shows such Unix names only under a mangled short name, so the path
+    // the bridge asks for does not exist for it.
+    constexpr std::string_view kForbidden = "\"*\\<>|?";
+    const std::size_t at = absolutePath.find_first_of(kForbidden);
+    if (at == std::string::npos) return;
+    throw CliError("Wine cannot open " + absolutePath + ": its path holds '" + absolutePath[at] +
+                   "', which Windows file names cannot hold (none of \" * \\ < > | ?); rename the file or "
+                   "its folder");
 }
 
 WineSetup wineSetupFor(Architecture arch) {

@@ -25,4 +25,8 @@ bool loaderRuns(const std::filesystem::path& loader);
 // or the bridge is missing or 32-bit programs cannot run here.
 WineSetup wineSetupFor(Architecture arch);
 
+// Throws CliError when the plug-in's absolute path holds a character that
+// Windows file names cannot, so that Wine cannot open the file.
+void checkWineCanOpen(const std::string& absolutePath);
+
 }  // namespace ostrevane::cli

@@ -1,5 +1,5 @@
-// Gain: stereo in, stereo out, one parameter. Proves plain processing and
-// parameter/state round trips. Rule: out = in * 2 * gain, so the default gain
+// Gain: stereo in, stereo out, one parameter; its name is "Gain". Proves plain
+// processing and parameter/state round trips. Rule: out = in * 2 * gain, so the default gain
 // 0.5 passes the input through exactly and gain 0.25 halves it exactly.
 #include "fixture.hpp"
 
@@ -27,7 +27,7 @@ float __cdecl getParameter(AEffect* effect, std::int32_t index) {
 
 std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
-    if (opcode == effGetParamName && index == 0) {
+    if ((opcode == effGetParamName && index == 0) || opcode == effGetEffectName) {
         copyText(ptr, "Gain");
         return 1;
     }

@@ -54,10 +54,18 @@ inline std::string readText(const fs::path& path) {
 inline fs::path plugin(const std::string& name) { return e2e::pluginDir() / (name + ".dll"); }
 inline fs::path plugin32(const std::string& name) { return fs::path(OSTREVANE_TEST_WIN32_BIN) / (name + ".dll"); }
 
-// Runs the tool; `env` entries override the environment (an empty value
+// A tool started and not yet waited for.
+struct StartedTool {
+    pid_t pid = -1;
+    fs::path outFile;
+    fs::path errFile;
+};
+
+// Starts the tool; `env` entries override the environment (an empty value
 // removes the variable). Standard output and error go through files, so that
 // neither can fill up while the other is read.
-inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+inline StartedTool startTool(const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
@@ -83,22 +91,31 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std:
     argv.push_back(nullptr);
 
     const std::string tag = std::to_string(::getpid());
-    fs::path outFile = fs::temp_directory_path() / ("ostrevane_cli_stdout_" + tag);
-    fs::path errFile = fs::temp_directory_path() / ("ostrevane_cli_stderr_" + tag);
+    StartedTool tool;
+    tool.outFile = fs::temp_directory_path() / ("ostrevane_cli_stdout_" + tag);
+    tool.errFile = fs::temp_directory_path() / ("ostrevane_cli_stderr_" + tag);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, tool.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, tool.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&tool.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) tool.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-1, "", "spawn failed"};
+    return tool;
+}
+
+// Waits for a started tool to end.
+inline ToolRun finishTool(const StartedTool& tool) {
+    if (tool.pid < 0) return {-1, "", "spawn failed"};
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outFile), readText(errFile)};
-    fs::remove(outFile);
-    fs::remove(errFile);
+    ::waitpid(tool.pid, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(tool.outFile), readText(tool.errFile)};
+    fs::remove(tool.outFile);
+    fs::remove(tool.errFile);
     return run;
+}
+
+inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    return finishTool(startTool(args, env));
 }
 
 struct Sound {

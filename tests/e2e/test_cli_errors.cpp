@@ -61,7 +61,16 @@ TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
         {"state file missing", {"render", gain, "-i", in, "-o", out, "--state-in", (dir / "none.state").string()},
          {}, "cannot read state file"},
         {"MIDI file missing", {"render", gain, "--midi", (dir / "none.mid").string(), "-o", out}, {},
-         "cannot open MIDI file"},
+         "cannot read MIDI file " + (dir / "none.mid").string() + ": no such file"},
+        {"a folder as input", {"render", gain, "-i", dir.string(), "-o", out}, {},
+         "cannot read input " + dir.string() + ": it is a folder, not a file"},
+        {"output folder missing", {"render", gain, "-i", in, "-o", (dir / "no/out.wav").string()}, {},
+         "cannot write output " + (dir / "no/out.wav").string() + ": the folder " + (dir / "no").string() +
+             " does not exist"},
+        {"state folder missing", {"render", gain, "-i", in, "-o", out, "--state-out", (dir / "no/x.state").string()},
+         {}, "cannot write state file " + (dir / "no/x.state").string() + ": the folder "},
+        {"state path is a folder", {"render", gain, "-i", in, "-o", out, "--state-out", dir.string()}, {},
+         "cannot write state file " + dir.string() + ": it is a folder"},
         {"nothing to render", {"render", gain, "-o", out}, {}, "nothing to render"},
         {"output format", {"render", gain, "-i", in, "-o", (dir / "out.mp9").string()}, {}, "use a .wav"},
     };
@@ -70,6 +79,85 @@ TEST(CliErrors, UserMistakesAndMissingPiecesAreNamed) {
         int expectedCode = std::string(c.what) == "nothing to render" ? 2 : 1;
         expectOneErrorLine(run, expectedCode, c.text, c.what);
     }
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));  // nothing was written by any of them
+    fs::remove_all(dir);
+}
+
+TEST(CliErrors, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+    // -i and -o naming one file once destroyed the input and exited 0; through
+    // ./, a symbolic link or a hard link the output was silence.
+    fs::path dir = scratchDir();
+    Sound in = ramp(3000);
+    writeSound(dir / "in.wav", in);
+    const std::string original = readText(dir / "in.wav");
+    fs::create_symlink(dir / "in.wav", dir / "link.wav");
+    fs::create_hard_link(dir / "in.wav", dir / "hard.wav");
+    std::ofstream(dir / "a.state") << "state";
+    const std::string inWav = (dir / "in.wav").string();
+    const std::string gain = plugin("gain").string();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"same name", {"render", gain, "-i", inWav, "-o", inWav}, "-o " + inWav + " is the same file as -i " + inWav},
+        {"through ./", {"render", gain, "-i", inWav, "-o", (dir / "." / "in.wav").string()}, "is the same file as -i"},
+        {"symbolic link", {"render", gain, "-i", inWav, "-o", (dir / "link.wav").string()}, "is the same file as -i"},
+        {"hard link", {"render", gain, "-i", inWav, "-o", (dir / "hard.wav").string()}, "is the same file as -i"},
+        {"state over the output", {"render", gain, "-i", inWav, "-o", (dir / "o.wav").string(), "--state-out",
+                                   (dir / "." / "o.wav").string()},
+         "is the same file as -o " + (dir / "o.wav").string() + "; one would overwrite the other"},
+        {"state over the state in", {"render", gain, "-i", inWav, "-o", (dir / "o.wav").string(), "--state-in",
+                                     (dir / "a.state").string(), "--state-out", (dir / "a.state").string()},
+         "is the same file as --state-in"},
+        {"state over the plug-in", {"render", gain, "-i", inWav, "-o", (dir / "o.wav").string(), "--state-out", gain},
+         "is the same file as PLUGIN"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.args);
+        expectOneErrorLine(run, 2, c.text, c.what);
+    }
+    EXPECT_EQ(readText(dir / "in.wav"), original);
+    EXPECT_EQ(readText(dir / "a.state"), "state");
+    EXPECT_FALSE(fs::exists(dir / "o.wav"));
+    fs::remove_all(dir);
+}
+
+TEST(CliErrors, CommandLineMistakesAndPathsWineCannotOpen) {
+    fs::path dir = scratchDir();
+    const std::string gain = plugin("gain").string();
+    const std::string out = (dir / "out.wav").string();
+    for (const char* name : {"say\"hi\".dll", "star*.dll", "back\\slash.dll"}) {
+        fs::copy_file(gain, dir / name);
+        ToolRun run = runTool({"info", (dir / name).string()});
+        expectOneErrorLine(run, 1, "Wine cannot open " + (dir / name).string() + ": its path holds '", name);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no command", {}, "(see ostrevane --help)"},
+        {"no output", {"render", gain, "--tail", "1"}, "--output is required"},
+        {"unknown option", {"render", gain, "-o", out, "--volume", "3"}, "--volume"},
+        {"block too large", {"render", gain, "-o", out, "--block", "4096"}, "--block"},
+        {"malformed --set", {"render", gain, "-o", out, "--tail", "1", "--set", "Gain"}, "--set expects PARAM=VALUE"},
+    };
+    for (const Case& c : cases) expectOneErrorLine(runTool(c.args), 2, c.text, c.what);
+    fs::remove_all(dir);
+}
+
+TEST(CliErrors, CrashWhileSavingStateIsACrash) {
+    // bad_getchunk crashes in effGetChunk.
+    fs::path dir = scratchDir();
+    ToolRun run = runTool({"render", plugin("bad_getchunk").string(), "--tail", "0.01", "-o",
+                           (dir / "out.wav").string(), "--state-out", (dir / "x.state").string()});
+    expectOneErrorLine(run, 3, "the plug-in crashed while saving its state (", "bad_getchunk");
+    EXPECT_NE(run.err.find("bad_getchunk.dll"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "x.state"));
     fs::remove_all(dir);
 }
 
@@ -89,7 +177,8 @@ TEST(CliErrors, CrashWhileLoadingIsReportedWithTheFault) {
 }
 
 TEST(CliErrors, CrashWhileRenderingKeepsTheFramesRenderedSoFar) {
-    // crash_later passes 4096 frames through, then crashes.
+    // crash_later passes 4096 frames through, then crashes; the first 512 are
+    // the tool's block of silence that lets the plug-in report its latency.
     fs::path dir = scratchDir();
     Sound in = ramp(20000);
     writeSound(dir / "in.wav", in);
@@ -97,10 +186,10 @@ TEST(CliErrors, CrashWhileRenderingKeepsTheFramesRenderedSoFar) {
                        (dir / "out.wav").string(), "--block", "512"});
     expectOneErrorLine(run, 3, "the plug-in crashed while rendering (", "crash_later");
     EXPECT_NE(run.err.find("(read @0x0)"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("out.wav holds the 4096 frames rendered before the crash"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out.wav holds the 3584 frames rendered before the crash"), std::string::npos) << run.err;
     Sound out = readSound(dir / "out.wav");
-    ASSERT_EQ(out.frames(), 4096);  // a valid file with a finished header
-    for (std::int64_t f = 0; f < 4096; ++f) ASSERT_EQ(out.at(f, 1), in.at(f, 1)) << f;
+    ASSERT_EQ(out.frames(), 3584);  // a valid file with a finished header
+    for (std::int64_t f = 0; f < 3584; ++f) ASSERT_EQ(out.at(f, 1), in.at(f, 1)) << f;
     fs::remove_all(dir);
 }
 

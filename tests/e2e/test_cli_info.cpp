@@ -29,6 +29,7 @@ TEST(CliInfo, JsonCarriesPortsLatencyAndParameters) {
         {"synth", 0, 2, 0, 0},
         {"latency_delay", 2, 2, 64, 0},
         {"latency_negative", 2, 2, 0, 0},  // a negative delay is published as 0
+        {"latency_late", 2, 2, 1000, 0},   // reported in the first block, not at load
     };
     for (const Case& c : cases) {
         ToolRun run = runTool({"info", "--json", plugin(c.plugin).string()});

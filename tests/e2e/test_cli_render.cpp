@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace cli_test;
 
 namespace {
@@ -107,14 +110,19 @@ TEST(CliRender, StateOutThenStateInRestoresTheParameters) {
     const std::string outWav = (dir / "out.wav").string();
 
     // Parameter-list state (gain).
-    ToolRun save = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--set", "Gain=0.25",
-                        "--state-out", (dir / "gain.state").string()});
+    ToolRun save = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", (dir / "a.wav").string(), "--set",
+                            "Gain=0.25", "--state-out", (dir / "gain.state").string()});
     ASSERT_EQ(save.exitCode, 0) << save.err;
-    EXPECT_EQ(fs::file_size(dir / "gain.state"), 12u);  // "OPF0", count 1, one float
+    // Our header, then the plug-in's 12 bytes: "OPF0", count 1, one float.
+    const std::string header = "OstrevaneState 1\nkind VST2\nid 4F734678\nname Gain\nbytes 12\n\n";
+    const std::string state = readText(dir / "gain.state");
+    ASSERT_EQ(state.size(), header.size() + 12) << state;
+    EXPECT_EQ(state.substr(0, header.size() + 4), header + "OPF0");
     ToolRun restore = runTool({"render", plugin("gain").string(), "-i", inWav, "-o", outWav, "--state-in",
                            (dir / "gain.state").string()});
     ASSERT_EQ(restore.exitCode, 0) << restore.err;
     expectScaled(in, readSound(dir / "out.wav"), 0.5f, "gain state");
+    EXPECT_EQ(readText(dir / "out.wav"), readText(dir / "a.wav"));  // the same bytes, not only the same samples
 
     // Chunk state: output 0 is Level, output 1 the number of chunks accepted.
     save = runTool({"render", plugin("chunk_state").string(), "--tail", "0.01", "-o", outWav, "--set",
@@ -127,6 +135,155 @@ TEST(CliRender, StateOutThenStateInRestoresTheParameters) {
     ASSERT_EQ(chunk.frames(), 480);
     EXPECT_EQ(chunk.at(0, 0), 0.75f);
     EXPECT_EQ(chunk.at(479, 1), 1.0f);
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, StateFilesSayWhichPlugInTheyBelongTo) {
+    fs::path dir = scratchDir();
+    const std::string outWav = (dir / "out.wav").string();
+    const std::string stateFile = (dir / "gain.state").string();
+    ToolRun save = runTool({"render", plugin("gain").string(), "--tail", "0.01", "-o", outWav, "--set", "Gain=0.25",
+                            "--state-out", stateFile});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    const std::string saved = readText(stateFile);
+    const std::string raw = saved.substr(saved.size() - 12);
+    std::ofstream(dir / "raw.state", std::ios::binary) << raw;
+    std::ofstream(dir / "short.state", std::ios::binary) << saved.substr(0, saved.size() - 2);
+
+    struct Case {
+        const char* what;
+        std::string plugin;
+        std::string state;
+        bool force;
+        int exitCode;
+        std::string text;  // in standard error when it fails, else in standard output
+    };
+    const std::vector<Case> cases = {
+        {"another plug-in", "ten_params", stateFile, false, 1,
+         "belongs to the VST2 plug-in \"Gain\" (id 4F734678), not to the VST2 plug-in \"ten_params\" (id "
+         "4F734678); give --force to load it anyway"},
+        {"another plug-in, forced", "ten_params", stateFile, true, 0, "; loaded anyway (--force)"},
+        {"a raw state", "gain", (dir / "raw.state").string(), false, 0, "has no Ostrevane header"},
+        {"a truncated file", "gain", (dir / "short.state").string(), false, 1,
+         "is truncated: its header announces 12 bytes of state and the file holds 10"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"render", plugin(c.plugin).string(), "--tail", "0.01", "-o", outWav,
+                                      "--state-in", c.state};
+        if (c.force) args.push_back("--force");
+        ToolRun run = runTool(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+        EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(c.text), std::string::npos)
+            << c.what << ": " << run.out << run.err;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, FlacOutputClipsAtFullScaleAndSaysSo) {
+    // Through gain at Gain=1 (x2) a 0.75 peak becomes 1.5: once FLAC failed
+    // at the first such sample and kept nothing.
+    fs::path dir = scratchDir();
+    Sound in{48000, 2, {}};
+    std::int64_t beyond = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const float v = 0.75f * static_cast<float>((i % 200) - 100) / 100.0f;
+        in.samples.push_back(v);
+        in.samples.push_back(-v / 4);
+        beyond += std::fabs(v * 2) > 1.0f;
+    }
+    writeSound(dir / "in.wav", in);
+    ToolRun run = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                           (dir / "hot.flac").string(), "--set", "Gain=1", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["clippedSamples"], beyond);
+    ASSERT_EQ(j["notes"].size(), 1u);
+    EXPECT_NE(j["notes"][0].get<std::string>().find(std::to_string(beyond) + " sample(s) above full scale were clipped"),
+              std::string::npos);
+    Sound out = readSound(dir / "hot.flac");
+    ASSERT_EQ(out.frames(), in.frames());
+    for (std::int64_t f = 0; f < out.frames(); ++f) {
+        const float expected = std::clamp(in.at(f, 0) * 2, -1.0f, 1.0f);
+        ASSERT_NEAR(out.at(f, 0), expected, 1e-6) << f;
+    }
+
+    ToolRun text = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                            (dir / "hot.flac").string(), "--set", "Gain=1"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("note: " + std::to_string(beyond) + " sample(s) above full scale were clipped in "),
+              std::string::npos)
+        << text.out;
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, ChangesToTheMaterialAreNoted) {
+    fs::path dir = scratchDir();
+    Sound quad{48000, 4, {}};
+    for (int i = 0; i < 4000; ++i)
+        for (int c = 0; c < 4; ++c) quad.samples.push_back(static_cast<float>(c + 1) / 8.0f);
+    writeSound(dir / "quad.wav", quad);
+    Sound stereo = ramp(4000);
+    writeSound(dir / "stereo.wav", stereo);
+    std::vector<Note> chord;
+    // 300 note-ons in the first 512-frame block (pulse 10 is frame 500).
+    for (int k = 0; k < 150; ++k) chord.push_back({0, 960, k % 128, 100});
+    for (int k = 0; k < 150; ++k) chord.push_back({10, 960, k % 128, 100});
+    writeMidi(dir / "chord.mid", {}, chord);
+    const std::string out = (dir / "out.wav").string();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"extra channels", {"render", plugin("gain").string(), "-i", (dir / "quad.wav").string(), "-o", out},
+         "note: " + (dir / "quad.wav").string() + " has 4 channels and the plug-in 2 input(s): channels 3 to 4 are "
+         "dropped\n"},
+        {"full blocks", {"render", plugin("synth").string(), "--midi", (dir / "chord.mid").string(), "-o", out},
+         "note: 88 MIDI event(s) did not fit into their block (at most 256 per block) and were moved to the start "
+         "of the next\n"},
+        {"stereo into mono", {"render", plugin("mono_pass").string(), "-i", (dir / "stereo.wav").string(), "-o", out},
+         "note: the plug-in has one input: it gets the left channel of " + (dir / "stereo.wav").string() +
+             " only (the right channel is dropped, not mixed in)\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.args);
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        EXPECT_NE(run.out.find(c.note), std::string::npos) << c.what << ": " << run.out;
+    }
+    Sound mono = readSound(out);  // the last render: the mono plug-in got the left channel
+    ASSERT_EQ(mono.channels, 1);
+    ASSERT_EQ(mono.frames(), stereo.frames());
+    for (std::int64_t f = 0; f < mono.frames(); ++f) ASSERT_EQ(mono.at(f, 0), stereo.at(f, 0)) << f;
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, LatencyReportedOnlyOnceAudioRunsIsTakenAndFollowed) {
+    // latency_late says 0 at load, 1000 in its first block, 1500 once it has
+    // processed 10000 frames, and delays its output by exactly that.
+    fs::path dir = scratchDir();
+    Sound in = ramp(30000);
+    writeSound(dir / "in.wav", in);
+    ToolRun run = runTool({"render", plugin("latency_late").string(), "-i", (dir / "in.wav").string(), "-o",
+                           (dir / "aligned.wav").string(), "--block", "512", "--compensate-latency", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["latency"], 1000);
+    ASSERT_EQ(j["latencyChanges"].size(), 1u);
+    EXPECT_EQ(j["latencyChanges"][0]["latency"], 1500);
+    // The first block of silence was 512 frames, so the change came in the
+    // block rendered at 10240 - 512.
+    EXPECT_EQ(j["latencyChanges"][0]["frame"], 9728);
+    expectScaled(in, readSound(dir / "aligned.wav"), 1.0f, "compensated by the latency in force");
+
+    ToolRun text = runTool({"render", plugin("latency_late").string(), "-i", (dir / "in.wav").string(), "-o",
+                            (dir / "plain.wav").string(), "--block", "512"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("latency: 1000 samples (not compensated)\nnote: the plug-in changed its latency from "
+                            "1000 to 1500 samples at 0.203 s (not compensated)\n"),
+              std::string::npos)
+        << text.out;
     fs::remove_all(dir);
 }
 
