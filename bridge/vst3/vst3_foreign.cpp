@@ -45,6 +45,15 @@ bool parseClassId(const std::string& text, char (&cid)[16]) {
     return true;
 }
 
+// What a host needs to label the states it saves: the class id as
+// --plugin-id takes it, and the class name.
+std::string hexClassId(const char (&cid)[16]) {
+    char text[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned>(static_cast<unsigned char>(cid[i])));
+    return std::string(text, 32);
+}
+
 std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 std::int32_t channelCount(vst3::SpeakerArrangement arrangement) { return std::popcount(arrangement); }
@@ -167,6 +176,7 @@ bool Vst3Foreign::chooseClass(const std::string& pluginId) {
         component = candidate;
         processor = audio;
         className = fixedText(info.name, sizeof info.name);
+        logLine("vst3 load: identity id=" + hexClassId(info.cid) + " name=" + className);
     }
     return component != nullptr;
 }

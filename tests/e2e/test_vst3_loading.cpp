@@ -93,6 +93,7 @@ TEST(Vst3Loading, EveryStepIsLoggedInOrder) {
             steps.push_back(message);
     const std::vector<std::string> expected = {
         "vst3 load: component initialize",
+        "vst3 load: identity id=01001C0F000000000000000000000001 name=Gain",
         "vst3 load: edit controller",
         "vst3 load: component state to controller",
         "vst3 load: component handler + MIDI mapping",
