@@ -163,21 +163,31 @@ pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& ins
     return published > 0 ? published : bridge.pid();
 }
 
-std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
-                                              std::uint32_t maxBlock) {
+namespace {
+
+std::unique_ptr<ostrevane::Instance> loadPlugin(ostrevane::Bridge& bridge, const std::filesystem::path& plugin,
+                                                std::uint32_t id, std::uint32_t maxBlock) {
     ostrevane::InstanceConfig config;
     config.id = id;
-    config.pluginPath = paths.gainPlugin().string();
+    config.pluginPath = plugin.string();
     config.maxBlock = maxBlock;
     return bridge.load(config);
 }
 
+}  // namespace
+
+std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
+                                              std::uint32_t maxBlock) {
+    return loadPlugin(bridge, paths.gainPlugin(), id, maxBlock);
+}
+
 std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
                                                   std::uint32_t id) {
-    ostrevane::InstanceConfig config;
-    config.id = id;
-    config.pluginPath = paths.vst3GainPlugin().string();
-    return bridge.load(config);
+    return loadPlugin(bridge, paths.vst3GainPlugin(), id, 2048);
+}
+
+std::unique_ptr<ostrevane::Instance> loadClapGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id) {
+    return loadPlugin(bridge, paths.clapGainPlugin(), id, 2048);
 }
 
 }  // namespace bench

@@ -67,4 +67,8 @@ std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const B
 std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
                                                   std::uint32_t id);
 
+// The CLAP gain fixture, which at its default passes its input through like
+// the VST2 gain.
+std::unique_ptr<ostrevane::Instance> loadClapGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id);
+
 }  // namespace bench

@@ -1,5 +1,5 @@
-// Loading a plug-in library so that the DLLs beside it are found. Command
-// thread (the DLL search directory is process-wide).
+// Loading a plug-in file as a library, with its own folder searched first for
+// the DLLs it depends on. Command thread.
 #pragma once
 
 #include <windows.h>
@@ -8,12 +8,13 @@
 
 namespace ostrevane {
 
-// The folder of a Windows path, with the separator of a drive root kept.
+// The folder part of a DOS path ("" when there is none; "C:\" for a file in
+// a drive root).
 std::wstring parentDirectory(const std::wstring& path);
 
-// LoadLibraryExW with LOAD_WITH_ALTERED_SEARCH_PATH and the library's folder
-// as the DLL search directory for the call; the directory is reset to the
-// default afterwards. Null with `error` set on failure.
+// LoadLibraryExW with LOAD_WITH_ALTERED_SEARCH_PATH, the file's folder as the
+// extra DLL search directory for the duration. On failure returns null with
+// the loader's GetLastError in `error`.
 HMODULE loadPluginLibrary(const std::wstring& path, DWORD& error);
 
 }  // namespace ostrevane

@@ -1,7 +1,7 @@
 #include "foreign/parameter_line.hpp"
 
 #include <charconv>
-#include <system_error>
+#include <cstddef>
 
 namespace ostrevane {
 namespace {
@@ -9,46 +9,54 @@ namespace {
 constexpr std::size_t kValuePieceBytes = 63;
 constexpr std::size_t kTailPieceBytes = 95;
 
-// to_chars with a precision is the C locale's printf, whatever locale a
-// plug-in has set in a runtime it shares with the bridge.
-char* putGeneral(char* first, char* last, double value) {
-    const std::to_chars_result result = std::to_chars(first, last, value, std::chars_format::general, 9);
-    return result.ec == std::errc() ? result.ptr : first;
-}
+// A piece of text cut at a fixed capacity, as snprintf into a buffer of
+// capacity + 1 bytes would leave it.
+template <std::size_t Capacity>
+class Piece {
+public:
+    void put(char c) {
+        if (length_ < Capacity) text_[length_++] = c;
+    }
+    // "%.9g": to_chars with a precision is printf's %g in the C locale.
+    void putNumber(double value) {
+        char number[64];
+        const std::to_chars_result done =
+            std::to_chars(number, number + sizeof number, value, std::chars_format::general, 9);
+        for (const char* c = number; done.ec == std::errc() && c != done.ptr; ++c) put(*c);
+    }
+    void putNumber(std::uint32_t value) {
+        char number[16];
+        const std::to_chars_result done = std::to_chars(number, number + sizeof number, value);
+        for (const char* c = number; c != done.ptr; ++c) put(*c);
+    }
+    void appendTo(std::vector<char>& out) const { out.insert(out.end(), text_, text_ + length_); }
 
-char* putUnsigned(char* first, char* last, std::uint32_t value) {
-    const std::to_chars_result result = std::to_chars(first, last, value);
-    return result.ec == std::errc() ? result.ptr : first;
-}
-
-void putChar(char*& at, char* last, char c) {
-    if (at < last) *at++ = c;
-}
+private:
+    char text_[Capacity];
+    std::size_t length_ = 0;
+};
 
 }  // namespace
 
-void appendParameterLine(std::vector<char>& out, double value, std::string_view name, std::uint32_t id,
-                         double minimum, double maximum, std::uint32_t flag) {
-    char valuePiece[kValuePieceBytes];
-    char* at = putGeneral(valuePiece, valuePiece + kValuePieceBytes, value);
-    putChar(at, valuePiece + kValuePieceBytes, '\t');
-    out.insert(out.end(), valuePiece, at);
+void appendParameterLine(std::vector<char>& out, const ParameterLine& line) {
+    Piece<kValuePieceBytes> value;
+    value.putNumber(line.value);
+    value.put('\t');
+    value.appendTo(out);
 
-    for (const char c : name) out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    for (const char c : line.name) out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
 
-    char tail[kTailPieceBytes];
-    char* const last = tail + kTailPieceBytes;
-    at = tail;
-    putChar(at, last, '\t');
-    at = putUnsigned(at, last, id);
-    putChar(at, last, '\t');
-    at = putGeneral(at, last, minimum);
-    putChar(at, last, '\t');
-    at = putGeneral(at, last, maximum);
-    putChar(at, last, '\t');
-    at = putUnsigned(at, last, flag);
-    putChar(at, last, '\n');
-    out.insert(out.end(), tail, at);
+    Piece<kTailPieceBytes> tail;
+    tail.put('\t');
+    tail.putNumber(line.id);
+    tail.put('\t');
+    tail.putNumber(line.minimum);
+    tail.put('\t');
+    tail.putNumber(line.maximum);
+    tail.put('\t');
+    tail.putNumber(static_cast<std::uint32_t>(line.hiddenOrReadOnly ? 1 : 0));
+    tail.put('\n');
+    tail.appendTo(out);
 }
 
 }  // namespace ostrevane

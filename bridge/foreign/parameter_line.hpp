@@ -1,6 +1,6 @@
-// The parameter-information line shared by VST3 and CLAP plug-ins: six
-// tab-separated columns (value, name, id, minimum, maximum, flag) ended by a
-// line feed, numbers as C-locale "%.9g" and "%u". Command thread.
+// The parameter-information line that VST3 and CLAP plug-ins share:
+// value, name, id, minimum, maximum and a hidden-or-read-only flag, tab
+// separated. Command thread.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,18 @@
 
 namespace ostrevane {
 
-// Tabs, line feeds and carriage returns in `name` become blanks.
-void appendParameterLine(std::vector<char>& out, double value, std::string_view name, std::uint32_t id,
-                         double minimum, double maximum, std::uint32_t flag);
+struct ParameterLine {
+    double value = 0.0;
+    std::string_view name;  // tabs, line feeds and carriage returns become blanks
+    std::uint32_t id = 0;
+    double minimum = 0.0;
+    double maximum = 1.0;
+    bool hiddenOrReadOnly = false;
+};
+
+// Appends "%.9g\t" (at most 63 bytes), the name, then
+// "\t%u\t%.9g\t%.9g\t%u\n" (at most 95 bytes), in the C locale whatever
+// locale a plug-in has set.
+void appendParameterLine(std::vector<char>& out, const ParameterLine& line);
 
 }  // namespace ostrevane

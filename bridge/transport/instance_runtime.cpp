@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "clap/clap_foreign.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -16,10 +17,11 @@
 namespace ostrevane {
 namespace {
 
-// The host behind each non-VST2 kind; null for a kind this bridge cannot
-// host, whose LOAD then fails with a log line naming the kind.
+// The host behind each non-VST2 kind; null for a kind not built in, whose
+// LOAD fails with a log line naming the kind.
 std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind kind) {
     if (kind == PluginKind::vst3) return std::make_unique<Vst3Foreign>();
+    if (kind == PluginKind::clap) return createClapForeign();
     return nullptr;
 }
 

@@ -50,7 +50,7 @@ bool Vst3Foreign::parameterInfo(std::vector<char>& out) {
         const double value = controller->getParamNormalized(info.id);
         const std::string title = vst3Text(info.title, 128);
         const bool fixed = (info.flags & (vst3::kIsReadOnly | vst3::kIsProgramChange)) != 0;
-        appendParameterLine(out, value, title, info.id, 0.0, 1.0, fixed ? 1u : 0u);
+        appendParameterLine(out, ParameterLine{value, title, info.id, 0.0, 1.0, fixed});
     }
     return true;
 }

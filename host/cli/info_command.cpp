@@ -16,7 +16,7 @@ constexpr std::uint32_t kInfoBlock = 2048;
 }  // namespace
 
 int runInfo(const InfoOptions& options) {
-    PluginSession session(options.plugin, kInfoRate, kInfoBlock, options.pluginId);
+    PluginSession session(options.plugin, options.pluginId, kInfoRate, kInfoBlock);
     session.settleLatency(kInfoBlock);  // many plug-ins report their latency only once audio runs
     PluginDescription d = describe(options.plugin, session.binary(), session.instance());
     throwIfInterrupted("nothing was printed");

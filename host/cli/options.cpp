@@ -14,19 +14,10 @@ constexpr const char* kEnvironmentHelp =
     "OstrevanePluginHost64.exe and OstrevanePluginHost32.exe (default: lib/ostrevane beside the installed "
     "tool); WINEPREFIX selects the Wine prefix, as for Wine itself.";
 
-// --plugin-id: a VST3 class id as the bridge reads it.
-void addPluginIdOption(CLI::App& cmd, std::string& target) {
-    cmd.add_option("--plugin-id", target,
-                   "VST3 class id (32 hexadecimal digits) of the class to load from a module that holds several; "
-                   "default: the first audio class")
-        ->type_name("HEX32")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                const bool hex32 = text.size() == 32 && text.find_first_not_of("0123456789abcdefABCDEF") ==
-                                                            std::string::npos;
-                return hex32 ? std::string() : "--plugin-id expects 32 hexadecimal digits, got \"" + text + "\"";
-            },
-            "HEX32"));
+void addPluginIdOption(CLI::App& command, std::string& pluginId) {
+    command.add_option("--plugin-id", pluginId,
+                       "The plug-in to use in a file that holds several (CLAP: its id; VST3: its class id, 32 "
+                       "hexadecimal digits; default: the first)");
 }
 
 void defineInfo(CLI::App& app, CommandLine& line) {
@@ -34,8 +25,8 @@ void defineInfo(CLI::App& app, CommandLine& line) {
     line.infoCommand = app.add_subcommand(
         "info", "Load a plug-in and print its kind, architecture, audio ports, latency, editor and parameters.");
     line.infoCommand->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
-    line.infoCommand->add_flag("--json", o.json, "Print the description as JSON on standard output");
     addPluginIdOption(*line.infoCommand, o.pluginId);
+    line.infoCommand->add_flag("--json", o.json, "Print the description as JSON on standard output");
     line.infoCommand->footer(kEnvironmentHelp);
 }
 
@@ -46,19 +37,19 @@ void defineRender(CLI::App& app, CommandLine& line) {
         "Stream audio and/or MIDI through a plug-in block by block and write what it outputs to a sound file.");
     line.renderCommand = cmd;
     cmd->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
+    addPluginIdOption(*cmd, o.pluginId);
     cmd->add_option("-o,--output", o.output,
                     "Output file (.wav or .aiff: 32-bit float; .flac: 24-bit, clipped at full scale)")
         ->required();
     cmd->add_option("-i,--input", o.input,
                     "Input sound file. Its rate must equal --rate: the tool does not resample; "
                     "without --rate the input's own rate is used");
-    addPluginIdOption(*cmd, o.pluginId);
     cmd->add_option("--sidechain", o.sidechain,
-                    "Sound file for the plug-in's sidechain input (VST3, CLAP), at the same rate as the input; "
-                    "switches the sidechain on");
+                    "Sound file fed to the plug-in's sidechain input (its inputs 3 and 4; a mono file feeds both), "
+                    "at the rate of the render");
     cmd->add_flag("--all-outputs", o.allOutputs,
-                  "Switch every extra output port on and write it after the main pair (VST3, CLAP); "
-                  "otherwise only the main pair is written");
+                  "Switch every extra output port on and write it after the main pair; without it a VST3 "
+                  "plug-in's main pair alone is written");
     cmd->add_option("--midi", o.midi,
                     "Standard MIDI File; its events are placed at their exact frames using the file's tempo map");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz (default: the input's rate, else 48000)")

@@ -18,17 +18,17 @@ struct ParamAssignment {
 
 struct InfoOptions {
     std::string plugin;
-    std::string pluginId;  // VST3 class id, 32 hexadecimal digits; empty: the first audio class
+    std::string pluginId;  // one plug-in of a file that holds several; empty: the first
     bool json = false;
 };
 
 struct RenderOptions {
     std::string plugin;
     std::string pluginId;
-    std::string sidechain;  // empty: the sidechain input stays off
-    bool allOutputs = false;
     std::string output;
     std::string input;      // empty: no audio input
+    std::string sidechain;  // empty: no sidechain input
+    bool allOutputs = false;
     std::string midi;       // empty: no MIDI
     std::optional<std::uint32_t> rate;  // default: the input's rate, else 48000
     std::uint32_t block = 512;

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
+#include <iterator>
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
@@ -49,9 +49,11 @@ std::vector<std::uint8_t> readWholeFile(const std::string& file) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
-                             const std::string& pluginId)
+PluginSession::PluginSession(const std::string& pluginPath, const std::string& pluginId, std::uint32_t sampleRate,
+                             std::uint32_t maxBlock)
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)), identity_{binary_.kind, {}, {}} {
+    if (pluginId.find_first_of("\t\r\n") != std::string::npos)
+        throw CliError("--plugin-id must not hold tabs or line breaks", ExitCode::usage);
     const std::string absolute = fs::absolute(pluginPath).lexically_normal().string();
     checkWineCanOpen(absolute);
     BridgeOptions options;
@@ -137,6 +139,17 @@ void PluginSession::processBlock(const BlockInput& input, std::span<float* const
     }
 }
 
+void PluginSession::enableBuses(std::uint32_t mask) {
+    const std::uintmax_t mark = bridge_->log().size();
+    instance_->setBusEnableMask(mask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& message : bridge_->log().messagesFrom(mark))
+            if (message.find("buses switched") != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 std::int32_t PluginSession::settleLatency(std::uint32_t frames) {
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance_->inputs(), 0, protocol::kInputChannels));
     const auto outputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance_->outputs(), 0, protocol::kOutputChannels));
@@ -174,17 +187,6 @@ void PluginSession::loadStateFile(const std::string& file, bool force, std::vect
                            ExitCode::pluginCrashed);
         }
         throw CliError("the plug-in rejected the state file " + file);
-    }
-}
-
-void PluginSession::enableBuses(std::uint32_t mask) {
-    const std::uintmax_t mark = bridge_->log().size();
-    instance_->setBusEnableMask(mask);
-    const auto deadline = std::chrono::steady_clock::now() + kFaultLineWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& message : bridge_->log().messagesFrom(mark))
-            if (message.find("buses switched") != std::string::npos) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -20,11 +20,11 @@ namespace ostrevane::cli {
 class PluginSession {
 public:
     // Inspects the file, finds Wine and the matching bridge, creates the Wine
-    // prefix on first use, starts the bridge and loads the plug-in. Throws
-    // Interrupted when a signal arrives meanwhile. pluginId picks a class of a
-    // VST3 module (32 hexadecimal digits).
-    PluginSession(const std::string& pluginPath, std::uint32_t sampleRate, std::uint32_t maxBlock,
-                  const std::string& pluginId = {});
+    // prefix on first use, starts the bridge and loads the plug-in (with a
+    // plug-in id: that plug-in of the file). Throws Interrupted when a signal
+    // arrives meanwhile.
+    PluginSession(const std::string& pluginPath, const std::string& pluginId, std::uint32_t sampleRate,
+                  std::uint32_t maxBlock);
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
@@ -43,6 +43,11 @@ public:
     // of silence (transport stopped) and returns the latency reported then.
     std::int32_t settleLatency(std::uint32_t frames);
 
+    // Sets the bus-enable mask (bit 0 the sidechain, bit k extra output port
+    // k - 1) and waits up to a second for the bridge to switch the buses, so
+    // that the first block already uses them.
+    void enableBuses(std::uint32_t mask);
+
     // Restores a state file. A file saved for another plug-in is refused
     // unless `force`; a raw state (no header) adds a note to `notes`. Throws
     // CliError when the file cannot be read or the plug-in rejects it or
@@ -51,9 +56,6 @@ public:
     // Saves the plug-in's state with its identity; throws CliError on failure
     // (exit code 3 when the plug-in crashed).
     void saveStateFile(const std::string& file);
-    // Sets the bus-enable mask and waits (up to a second) for the bridge to
-    // switch the buses, so that the first block already uses them.
-    void enableBuses(std::uint32_t mask);
 
 private:
     std::string faultText(const std::optional<std::string>& description, std::uint32_t code) const;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ostrevane::cli {
@@ -35,6 +36,7 @@ constexpr double kDefaultTempo = 120.0;
 void checkFiles(const RenderOptions& o) {
     const std::vector<NamedFile> inputs = {{"PLUGIN", "plug-in", o.plugin},
                                            {"-i", "input", o.input},
+                                           {"--sidechain", "sidechain input", o.sidechain},
                                            {"--midi", "MIDI file", o.midi},
                                            {"--state-in", "state file", o.stateIn}};
     const std::vector<NamedFile> outputs = {{"-o", "output", o.output}, {"--state-out", "state file", o.stateOut}};
@@ -73,32 +75,17 @@ void openInputs(const RenderOptions& o, RenderInputs& in) {
         in.rate = *o.rate;
     }
 
-    std::int64_t frames = in.audio ? in.audio->frames() : 0;
-    if (in.midi) frames = std::max(frames, static_cast<std::int64_t>(std::ceil(in.midi->lengthSeconds * in.rate)));
-    in.contentFrames = frames + static_cast<std::int64_t>(std::llround(o.tail * in.rate));
-
     if (!o.sidechain.empty()) {
         in.sidechain.emplace(o.sidechain);
         const auto sidechainRate = static_cast<std::uint32_t>(in.sidechain->sampleRate());
         if (sidechainRate != in.rate)
-            throw CliError("sidechain " + o.sidechain + " is " + std::to_string(sidechainRate) +
-                           " Hz but the render runs at " + std::to_string(in.rate) +
-                           " Hz; the tool does not resample: convert the sidechain first");
+            throw CliError("sidechain " + o.sidechain + " is " + std::to_string(sidechainRate) + " Hz but the render "
+                           "runs at " + std::to_string(in.rate) + " Hz; the tool does not resample: convert it first");
     }
-}
 
-// The bus-enable mask the options ask for: bit 0 the sidechain, bit k the
-// extra output port k - 1.
-std::uint32_t wantedBuses(const RenderOptions& o, const Instance& instance, std::size_t publishedOutputs) {
-    std::uint32_t mask = 0;
-    if (!o.sidechain.empty()) {
-        if (instance.inputs() < 4)
-            throw CliError(o.plugin + " has no sidechain input; render without --sidechain");
-        mask |= 1u;
-    }
-    if (o.allOutputs)
-        for (std::size_t port = 0; port + 2 < publishedOutputs; port += 2) mask |= 1u << (port / 2 + 1);
-    return mask;
+    std::int64_t frames = in.audio ? in.audio->frames() : 0;
+    if (in.midi) frames = std::max(frames, static_cast<std::int64_t>(std::ceil(in.midi->lengthSeconds * in.rate)));
+    in.contentFrames = frames + static_cast<std::int64_t>(std::llround(o.tail * in.rate));
 }
 
 void applyParameterSettings(const RenderOptions& o, Instance& instance) {
@@ -132,15 +119,21 @@ void noteChannelUse(const RenderOptions& o, int fileChannels, std::size_t inputs
     }
 }
 
-// Plug-in input c reads file channel c; a mono file feeds every input; other
-// missing channels are silent.
-void splitInput(const std::vector<float>& interleaved, int fileChannels, std::size_t frames,
-                std::vector<std::vector<float>>& inputs) {
-    for (std::size_t c = 0; c < inputs.size(); ++c) {
+// Reads the next `frames` of a sound file (silence past its end or without
+// one) into `targets`: target c reads file channel c; a mono file feeds every
+// target; other missing channels are silent.
+void readInto(std::optional<SoundFileReader>& file, std::vector<float>& interleaved, std::size_t frames,
+              std::span<float* const> targets) {
+    const int fileChannels = file ? file->channels() : 0;
+    const std::size_t stride = static_cast<std::size_t>(std::max(fileChannels, 1));
+    interleaved.resize(frames * stride);
+    const std::size_t got = file ? file->read(interleaved.data(), frames) : 0;
+    std::fill(interleaved.begin() + static_cast<std::ptrdiff_t>(got * stride), interleaved.end(), 0.0f);
+    for (std::size_t c = 0; c < targets.size(); ++c) {
         int source = static_cast<int>(c) < fileChannels ? static_cast<int>(c) : (fileChannels == 1 ? 0 : -1);
-        float* dst = inputs[c].data();
+        float* dst = targets[c];
         for (std::size_t f = 0; f < frames; ++f)
-            dst[f] = source < 0 ? 0.0f : interleaved[f * static_cast<std::size_t>(fileChannels) + source];
+            dst[f] = source < 0 ? 0.0f : interleaved[f * stride + static_cast<std::size_t>(source)];
     }
 }
 
@@ -159,7 +152,7 @@ int runRender(const RenderOptions& o) {
     const double rate = in.rate;
     std::vector<std::string> notes;
 
-    PluginSession session(o.plugin, in.rate, o.block, o.pluginId);
+    PluginSession session(o.plugin, o.pluginId, in.rate, o.block);
     Instance& instance = session.instance();
     if (!o.stateIn.empty()) session.loadStateFile(o.stateIn, o.force, notes);
     applyParameterSettings(o, instance);
@@ -167,14 +160,22 @@ int runRender(const RenderOptions& o) {
 
     const auto published =
         static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
-    if (const std::uint32_t mask = wantedBuses(o, instance, published)) session.enableBuses(mask);
-    // VST3 and CLAP ports beyond the main pair play only when switched on.
-    const std::size_t outputs =
-        o.allOutputs || session.binary().kind == PluginKind::vst2 ? published : std::min<std::size_t>(published, 2);
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.inputs(), 0, protocol::kInputChannels));
-    if (outputs == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
+    if (published == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
+    if (in.sidechain && inputs < 4) throw CliError(o.plugin + " has no sidechain input; drop --sidechain");
+    // A VST3 plug-in's sidechain and extra ports play only once switched on;
+    // without --all-outputs its main pair alone is written.
+    std::uint32_t busMask = in.sidechain ? 1u : 0u;
+    if (o.allOutputs)
+        for (std::size_t port = 0; 2 + 2 * port < published; ++port) busMask |= 1u << (port + 1);
+    if (busMask != 0) session.enableBuses(busMask);
+    const std::size_t outputs = o.allOutputs || session.binary().kind != PluginKind::vst3
+                                    ? published
+                                    : std::min<std::size_t>(published, 2);
+    // With a sidechain file the input file feeds the main pair only.
+    const std::size_t mainInputs = in.sidechain ? 2 : inputs;
     const int fileChannels = in.audio ? in.audio->channels() : 0;
-    if (in.audio) noteChannelUse(o, fileChannels, inputs, notes);
+    if (in.audio) noteChannelUse(o, fileChannels, mainInputs, notes);
 
     const std::uint32_t block = o.block;
     const std::int32_t startLatency = session.settleLatency(block);
@@ -189,15 +190,16 @@ int runRender(const RenderOptions& o) {
 
     SoundFileWriter writer(o.output, static_cast<int>(outputs), static_cast<int>(in.rate));
     SignalStats stats(outputs);
-    std::vector<float> fileBuffer(block * static_cast<std::size_t>(std::max(fileChannels, 1)));
+    std::vector<float> fileBuffer;
     std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(block));
-    const std::size_t sideChannels = in.sidechain ? static_cast<std::size_t>(std::max(in.sidechain->channels(), 1)) : 1;
-    std::vector<float> sideBuffer(block * sideChannels);
     std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(block));
-    std::vector<const float*> inPointers;
+    std::vector<float*> inTargets;
     std::vector<float*> outPointers;
-    for (auto& b : inBuffers) inPointers.push_back(b.data());
+    for (auto& b : inBuffers) inTargets.push_back(b.data());
     for (auto& b : outBuffers) outPointers.push_back(b.data());
+    const std::vector<const float*> inPointers(inTargets.begin(), inTargets.end());
+    const std::span<float* const> mainTargets(inTargets.data(), mainInputs);
+    const std::span<float* const> sidechainTargets(inTargets.data() + mainInputs, inputs - mainInputs);
     std::vector<float> interleaved(block * outputs);
     std::vector<BlockMidiEvent> blockEvents;
     std::vector<protocol::MidiEventRecord> records(protocol::kMaxEvents);
@@ -222,21 +224,9 @@ int runRender(const RenderOptions& o) {
                 progress.finish();
                 throw Interrupted(interruptionText(signal, holds("so far")));
             }
-            std::size_t got = in.audio ? in.audio->read(fileBuffer.data(), block) : 0;
-            std::fill(fileBuffer.begin() + static_cast<std::ptrdiff_t>(got * std::max(fileChannels, 1)),
-                      fileBuffer.end(), 0.0f);
-            splitInput(fileBuffer, fileChannels, block, inBuffers);
+            readInto(in.audio, fileBuffer, block, mainTargets);
+            if (in.sidechain) readInto(in.sidechain, fileBuffer, block, sidechainTargets);
 
-            if (in.sidechain && inputs >= 4) {
-                const std::size_t sideGot = in.sidechain->read(sideBuffer.data(), block);
-                std::fill(sideBuffer.begin() + static_cast<std::ptrdiff_t>(sideGot * sideChannels), sideBuffer.end(),
-                          0.0f);
-                // Inputs 2 and 3 are the sidechain pair; a mono file feeds both.
-                for (std::size_t c = 0; c < 2; ++c) {
-                    const std::size_t source = c < sideChannels ? c : 0;
-                    for (std::size_t f = 0; f < block; ++f) inBuffers[2 + c][f] = sideBuffer[f * sideChannels + source];
-                }
-            }
             cursor.take(pos, block, blockEvents);
             for (std::size_t i = 0; i < blockEvents.size(); ++i) {
                 const BlockMidiEvent& e = blockEvents[i];

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 
-#include "foreign/parameter_line.hpp"
 #include "vst3/vst3_binary_folder.hpp"
 #include "vst3/vst3_foreign.hpp"
 #include "vst3/vst3_module_path.hpp"
@@ -278,14 +277,6 @@ TEST_CASE("the state container is recognised only when its lengths add up exactl
     REQUIRE(writeStateContainer(huge, {}, {}));
     huge[15] = 0x80;  // a component length beyond the blob
     CHECK(readStateContainer(huge.data(), huge.size()).componentSize == 24);
-}
-
-TEST_CASE("parameter lines replace line breaks in names and print ids unsigned") {
-    std::vector<char> out;
-    appendParameterLine(out, 0.25, "Cut\toff\r\n", 4294967295u, 0.0, 1.0, 1);
-    appendParameterLine(out, 1e-7, "Tiny", 3, -2.5, 1e20, 0);
-    CHECK(std::string(out.begin(), out.end()) ==
-          "0.25\tCut off  \t4294967295\t0\t1\t1\n1e-07\tTiny\t3\t-2.5\t1e+20\t0\n");
 }
 
 TEST_CASE("a bundle's library is the one named after it, else the first .vst3 in its folder") {

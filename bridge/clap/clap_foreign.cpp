@@ -1,0 +1,232 @@
+#include "clap/clap_foreign.hpp"
+
+#include "clap/clap_entry.hpp"
+#include "clap/clap_host.hpp"
+#include "core/log.hpp"
+#include "core/plugin_library.hpp"
+#include "core/text.hpp"
+
+namespace ostrevane {
+namespace {
+
+template <class Record>
+const Record* extensionOf(const clap::Plugin* plugin, const char* id) {
+    if (!plugin->getExtension) return nullptr;
+    return static_cast<const Record*>(plugin->getExtension(plugin, id));
+}
+
+std::string nameOf(const char (&text)[clap::kNameSize]) {
+    std::size_t length = 0;
+    while (length < clap::kNameSize && text[length] != '\0') ++length;
+    return std::string(text, length);
+}
+
+}  // namespace
+
+ClapForeign::ClapForeign() : host_(makeHostRecord(this)) { noteClapMainThread(); }
+
+ClapForeign* ClapForeign::fromHost(const clap::Host* host) {
+    return host ? static_cast<ClapForeign*>(host->hostData) : nullptr;
+}
+
+std::unique_ptr<ForeignPlugin> createClapForeign() { return std::make_unique<ClapForeign>(); }
+
+bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, std::uint32_t rate,
+                       std::int32_t maxBlock, protocol::SharedBlock* block) {
+    sampleRate = rate != 0 ? rate : 44100;
+    maxBlockFrames = maxBlock > 0 ? maxBlock : 2048;
+    shared = block;
+
+    if (!loadPlugin(path, pluginId)) return false;
+
+    name_ = plugin_->desc && plugin_->desc->name ? plugin_->desc->name
+            : plugin_->desc && plugin_->desc->id ? plugin_->desc->id
+                                                 : "";
+    // What a host keeps with a saved state to tell plug-ins of one file apart.
+    logLine("clap load: identity id=" + std::string(plugin_->desc && plugin_->desc->id ? plugin_->desc->id : "") +
+            " name=" + name_);
+    queryExtensions();
+
+    events_ = std::make_unique<ClapEventList>();
+    outEvents_ = clap::OutputEvents{this, &pushOutputEvent};
+    silentInput_ = std::make_unique<float[]>(protocol::kMaxFrames);
+    discardOutput_ = std::make_unique<float[]>(protocol::kMaxFrames);
+
+    if (!plugin_->activate || !plugin_->activate(plugin_, sampleRate, 1, static_cast<std::uint32_t>(maxBlockFrames))) {
+        logLine("clap load: activate failed");
+        return false;
+    }
+    active_ = true;
+    latencyDirty = false;
+    if (latency_) publishLatency(*this, latencySamples());
+    if (shared) publishPortLayout(shared->header, sidechainInput_ >= 0, ports_, gui_ != nullptr);
+
+    std::string line = "clap load: SUCCESS \"" + name_ + "\" in ports=" + std::to_string(inputChannelCounts_.size()) +
+                       " out ports=" + std::to_string(outputChannelCounts_.size());
+    line += noteRoute_.notesAsMidi ? ", MIDI notes" : ", CLAP notes";
+    if (!gui_) line += ", no Windows editor";
+    logLine(line);
+    return true;
+}
+
+// Library, entry, factory, choice, creation and init; false after logging.
+bool ClapForeign::loadPlugin(const std::wstring& path, const std::string& pluginId) {
+    const std::string utf8Path = wideToUtf8(path);
+    logLine("clap load: LoadLibrary " + utf8Path);
+    DWORD error = 0;
+    module_ = loadPluginLibrary(path, error);
+    if (!module_) {
+        logLine("clap load: LoadLibrary FAILED gle=" + std::to_string(error));
+        return false;
+    }
+
+    const clap::PluginEntry* entry = findClapEntry(module_);
+    if (!entry) {
+        logLine("clap load: no compatible clap_entry");
+        return false;
+    }
+    if (!entry->init || !entry->init(utf8Path.c_str())) {
+        logLine("clap load: entry init failed");
+        return false;
+    }
+    entry_ = entry;
+
+    const clap::PluginFactory* factory = findPluginFactory(*entry_);
+    if (!factory) {
+        logLine("clap load: no plug-in factory");
+        return false;
+    }
+    const PluginChoice choice = choosePlugin(*factory, pluginId);
+    if (!choice.descriptor) {
+        logLine("clap load: no plug-in \"" + pluginId + "\" in the file (" + std::to_string(choice.count) +
+                " in it)");
+        return false;
+    }
+
+    plugin_ = factory->createPlugin ? factory->createPlugin(factory, &host_, choice.descriptor->id) : nullptr;
+    if (!plugin_) {
+        logLine("clap load: create_plugin failed");
+        return false;
+    }
+    if (!plugin_->init || !plugin_->init(plugin_)) {
+        logLine("clap load: init failed");
+        if (plugin_->destroy) plugin_->destroy(plugin_);
+        plugin_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ClapForeign::queryExtensions() {
+    params_ = extensionOf<clap::PluginParams>(plugin_, clap::kExtParams);
+    state_ = extensionOf<clap::PluginState>(plugin_, clap::kExtState);
+    gui_ = extensionOf<clap::PluginGui>(plugin_, clap::kExtGui);
+    latency_ = extensionOf<clap::PluginLatency>(plugin_, clap::kExtLatency);
+    timerSupport_ = extensionOf<clap::PluginTimerSupport>(plugin_, clap::kExtTimerSupport);
+    const auto* audioPorts = extensionOf<clap::PluginAudioPorts>(plugin_, clap::kExtAudioPorts);
+    const auto* notePorts = extensionOf<clap::PluginNotePorts>(plugin_, clap::kExtNotePorts);
+
+    // Only an editor that embeds into a Win32 window can be shown.
+    if (gui_ && (!gui_->isApiSupported || !gui_->isApiSupported(plugin_, clap::kWindowApiWin32, false))) {
+        gui_ = nullptr;
+    }
+
+    inputChannelCounts_.clear();
+    outputChannelCounts_.clear();
+    mainInput_ = mainOutput_ = sidechainInput_ = -1;
+    if (audioPorts) readAudioPorts(*audioPorts);
+
+    ports_.clear();
+    std::uint32_t inputChannelTotal = 0;
+    std::uint32_t outputChannelTotal = 0;
+    for (std::uint32_t count : inputChannelCounts_) inputChannelTotal += count;
+    for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
+        outputChannelTotal += outputChannelCounts_[port];
+        addBusPorts(ports_, static_cast<std::int32_t>(port), static_cast<std::int32_t>(port) == mainOutput_,
+                    static_cast<std::int32_t>(outputChannelCounts_[port]), outputNames_[port]);
+    }
+    inputChannels_.assign(inputChannelTotal + 1, nullptr);
+    outputChannels_.assign(outputChannelTotal + 1, nullptr);
+    inputBuffers_.assign(inputChannelCounts_.size() + 1, clap::AudioBuffer{});
+    outputBuffers_.assign(outputChannelCounts_.size() + 1, clap::AudioBuffer{});
+
+    noteRoute_ = NoteRoute{};
+    if (notePorts) readNotePort(*notePorts);
+}
+
+void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {
+    outputNames_.clear();
+    std::vector<bool> readableInputs;
+    for (const bool isInput : {true, false}) {
+        const std::uint32_t count = ports.count ? ports.count(plugin_, isInput) : 0;
+        std::vector<std::uint32_t>& channels = isInput ? inputChannelCounts_ : outputChannelCounts_;
+        std::int32_t& mainPort = isInput ? mainInput_ : mainOutput_;
+        for (std::uint32_t index = 0; index < count; ++index) {
+            const auto port = static_cast<std::int32_t>(index);
+            clap::AudioPortInfo info{};
+            const bool readable = ports.get && ports.get(plugin_, index, isInput, &info);
+            // A port that cannot be read counts as stereo and is never main.
+            channels.push_back(readable ? info.channelCount : 2);
+            if (isInput) readableInputs.push_back(readable);
+            if (!isInput) outputNames_.push_back(readable ? nameOf(info.name) : std::string());
+            if (readable && (info.flags & clap::kAudioPortIsMain) && mainPort < 0) mainPort = port;
+        }
+    }
+    if (mainInput_ < 0 && !inputChannelCounts_.empty()) mainInput_ = 0;
+    if (mainOutput_ < 0 && !outputChannelCounts_.empty()) mainOutput_ = 0;
+    // The sidechain is the first readable input port besides the main one, so
+    // that of two unmarked ports the first is main and the second sidechain.
+    for (std::size_t port = 0; port < readableInputs.size() && sidechainInput_ < 0; ++port) {
+        if (readableInputs[port] && static_cast<std::int32_t>(port) != mainInput_)
+            sidechainInput_ = static_cast<std::int32_t>(port);
+    }
+    if (sidechainInput_ < 0 && inputChannelCounts_.size() > 1) sidechainInput_ = mainInput_ == 0 ? 1 : 0;
+}
+
+void ClapForeign::readNotePort(const clap::PluginNotePorts& ports) {
+    if (!ports.count || ports.count(plugin_, true) == 0 || !ports.get) return;
+    clap::NotePortInfo info{};
+    if (!ports.get(plugin_, 0, true, &info)) return;
+    noteRoute_.hasNotePort = true;
+    noteRoute_.acceptsMidi = (info.supportedDialects & clap::kNoteDialectMidi) != 0;
+    noteRoute_.notesAsMidi = (info.supportedDialects & clap::kNoteDialectClap) == 0 ||
+                             (info.preferredDialect == clap::kNoteDialectMidi && noteRoute_.acceptsMidi);
+}
+
+void ClapForeign::unload() {
+    if (plugin_) {
+        if (active_) {
+            if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
+            if (plugin_->deactivate) plugin_->deactivate(plugin_);
+            active_ = false;
+        }
+        if (plugin_->destroy) plugin_->destroy(plugin_);
+        plugin_ = nullptr;
+    }
+    if (entry_) {
+        if (entry_->deinit) entry_->deinit();
+        entry_ = nullptr;
+    }
+    if (module_) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+    }
+}
+
+void ClapForeign::describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
+                                std::vector<std::string>* portNameList) {
+    if (inputChannels) *inputChannels = sidechainInput_ >= 0 ? 4 : 2;
+    if (outputChannels) *outputChannels = 2 + 2 * static_cast<std::int32_t>(ports_.size());
+    if (portNameList) {
+        for (const OutputPort& port : ports_) portNameList->push_back(port.name);
+    }
+}
+
+// The embedded Win32 editor is kept ready (gui_ stays only when it embeds);
+// showing it is not built yet.
+bool ClapForeign::hasEditor() { return gui_ != nullptr; }
+bool ClapForeign::prepareEditor(std::int32_t*, std::int32_t*) { return false; }
+bool ClapForeign::attachEditor(HWND, std::int32_t*, std::int32_t*) { return false; }
+void ClapForeign::closeEditor() {}
+
+}  // namespace ostrevane

@@ -1,0 +1,119 @@
+// ClapForeign: the ForeignPlugin that hosts one plug-in out of a CLAP file.
+//
+// Threads: the command thread is the CLAP main thread (load, unload, idle,
+// state, parameters, editor); the instance's audio thread calls only
+// process. The plug-in may call its host record from any thread; the host
+// functions in clap_host.cpp check the thread before touching main-thread
+// state. Shared between the two sides: the processing, stop and request
+// flags (atomics) and the base's pause handshake.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "abi/clap.hpp"
+#include "abi/clap_extensions.hpp"
+#include "clap/clap_event_list.hpp"
+#include "clap/clap_timers.hpp"
+#include "foreign/foreign_plugin.hpp"
+#include "foreign/output_ports.hpp"
+
+namespace ostrevane {
+
+class ClapForeign final : public ForeignPlugin {
+public:
+    ClapForeign();
+    ~ClapForeign() override = default;
+    ClapForeign(const ClapForeign&) = delete;
+    ClapForeign& operator=(const ClapForeign&) = delete;
+
+    bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
+              std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
+    void unload() override;
+    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    bool hasEditor() override;
+    bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
+    bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
+    void closeEditor() override;
+    void idle() override;
+    bool setSampleRate(double hz) override;
+    bool saveState(std::vector<std::uint8_t>& out) override;
+    bool loadState(const std::uint8_t* data, std::size_t size) override;
+    bool parameterInfo(std::vector<char>& out) override;
+    std::int32_t latencySamples() override;
+    void describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
+                       std::vector<std::string>* portNameList) override;
+
+    // ---- used by the host functions (clap_host.cpp) ----
+
+    static ClapForeign* fromHost(const clap::Host* host);
+
+    // Any thread: consumed by the next idle.
+    std::atomic<bool> restartRequested{false};
+    std::atomic<bool> callbackRequested{false};
+    std::atomic<bool> latencyChanged{false};
+    // Any thread: one log line per kind of misplaced host call.
+    std::atomic<std::uint32_t> misplacedCallsLogged{0};
+
+    ClapTimers timers;  // main thread
+
+private:
+    bool loadPlugin(const std::wstring& path, const std::string& pluginId);
+    void queryExtensions();
+    void readAudioPorts(const clap::PluginAudioPorts& ports);
+    void readNotePort(const clap::PluginNotePorts& ports);
+    void stopProcessingFromMainThread();
+    void runTimers();
+    void restart();
+    void wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    void fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+
+    static bool __cdecl pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event);
+
+    HMODULE module_ = nullptr;
+    const clap::PluginEntry* entry_ = nullptr;
+    const clap::Plugin* plugin_ = nullptr;
+    clap::Host host_{};  // its address is the plug-in's host for the plug-in's life
+    std::string name_;
+
+    const clap::PluginParams* params_ = nullptr;
+    const clap::PluginState* state_ = nullptr;
+    const clap::PluginGui* gui_ = nullptr;
+    const clap::PluginLatency* latency_ = nullptr;
+    const clap::PluginTimerSupport* timerSupport_ = nullptr;
+
+    bool active_ = false;
+    std::atomic<bool> processing_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> stopAcknowledged_{false};
+    NoteRoute noteRoute_;
+
+    std::vector<std::uint32_t> inputChannelCounts_;
+    std::vector<std::uint32_t> outputChannelCounts_;
+    std::int32_t mainInput_ = -1;
+    std::int32_t mainOutput_ = -1;
+    std::int32_t sidechainInput_ = -1;
+    std::vector<OutputPort> ports_;
+    std::vector<std::string> outputNames_;  // per output port, read at load
+
+    // Sized once at load; the audio thread only fills them.
+    std::vector<float*> inputChannels_;
+    std::vector<float*> outputChannels_;
+    std::vector<clap::AudioBuffer> inputBuffers_;
+    std::vector<clap::AudioBuffer> outputBuffers_;
+    std::unique_ptr<ClapEventList> events_;
+    clap::OutputEvents outEvents_{};
+    std::uint64_t steadyTime_ = 0;
+    // Every channel the slot does not carry reads silence and writes here.
+    std::unique_ptr<float[]> silentInput_;
+    std::unique_ptr<float[]> discardOutput_;
+};
+
+std::unique_ptr<ForeignPlugin> createClapForeign();
+
+}  // namespace ostrevane

@@ -1,0 +1,140 @@
+// ClapForeign's main-thread operations besides loading: idle with its
+// callbacks, timers and restarts, sample-rate changes, state, parameters and
+// latency.
+#include "clap/clap_foreign.hpp"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "clap/clap_host.hpp"
+#include "foreign/parameter_line.hpp"
+#include "foreign/pause.hpp"
+
+namespace ostrevane {
+namespace {
+
+constexpr int kStopWaitSteps = 300;
+
+struct ReadCursor {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+std::int64_t __cdecl writeToVector(const clap::OutputStream* stream, const void* buffer, std::uint64_t size) {
+    auto& out = *static_cast<std::vector<std::uint8_t>*>(stream->ctx);
+    if (size == 0) return 0;
+    if (!buffer || size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        size > out.max_size() - out.size()) {
+        return -1;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    try {
+        out.insert(out.end(), bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return -1;  // no exception may cross into the plug-in
+    }
+    return static_cast<std::int64_t>(size);
+}
+
+std::int64_t __cdecl readFromCursor(const clap::InputStream* stream, void* buffer, std::uint64_t size) {
+    auto& cursor = *static_cast<ReadCursor*>(stream->ctx);
+    const std::size_t left = cursor.size - cursor.position;
+    const std::size_t count = size < left ? static_cast<std::size_t>(size) : left;
+    if (count == 0) return 0;
+    if (!buffer) return -1;
+    std::memcpy(buffer, cursor.data + cursor.position, count);
+    cursor.position += count;
+    return static_cast<std::int64_t>(count);
+}
+
+}  // namespace
+
+void ClapForeign::idle() {
+    if (!plugin_) return;
+    if (latencyChanged.exchange(false)) latencyDirty = true;
+    if (callbackRequested.exchange(false) && plugin_->onMainThread) plugin_->onMainThread(plugin_);
+    runTimers();
+    if (restartRequested.exchange(false)) restart();
+}
+
+void ClapForeign::runTimers() {
+    if (!timerSupport_ || !timerSupport_->onTimer || timers.empty()) return;
+    const std::uint32_t now = GetTickCount();
+    // The ids are taken first: a callback may add or remove timers.
+    for (const std::uint32_t id : timers.dueIds(now)) {
+        if (timers.rearm(id, now)) timerSupport_->onTimer(plugin_, id);
+    }
+}
+
+void ClapForeign::restart() {
+    const AudioPause pause(*this);
+    setSampleRate(sampleRate);
+}
+
+// Lets the audio thread stop processing itself (CLAP wants stop_processing on
+// the audio thread), then takes the pause back; calls it here when no block
+// came to do it.
+void ClapForeign::stopProcessingFromMainThread() {
+    if (!processing_.load()) return;
+    stopAcknowledged_.store(false);
+    stopRequested_.store(true);
+    pauseRequested.exchange(0);
+    for (int step = 0; step < kStopWaitSteps && !stopAcknowledged_.load(); ++step) Sleep(1);
+    pauseRequested.exchange(1);
+    for (int step = 0; step < 500 && inProcess.load() != 0; ++step) Sleep(1);
+    if (!stopAcknowledged_.load() && processing_.exchange(false) && plugin_->stopProcessing) {
+        plugin_->stopProcessing(plugin_);
+    }
+}
+
+bool ClapForeign::setSampleRate(double hz) {
+    if (!plugin_) return false;
+    stopProcessingFromMainThread();
+    stopRequested_.store(false);
+    if (active_) {
+        if (plugin_->deactivate) plugin_->deactivate(plugin_);
+        active_ = false;
+    }
+    sampleRate = static_cast<std::uint32_t>(hz + 0.5);
+    active_ = plugin_->activate &&
+              plugin_->activate(plugin_, hz, 1, static_cast<std::uint32_t>(maxBlockFrames));
+    latencyDirty = true;
+    return active_;
+}
+
+bool ClapForeign::saveState(std::vector<std::uint8_t>& out) {
+    if (!plugin_ || !state_ || !state_->save) return false;
+    const clap::OutputStream stream{&out, &writeToVector};
+    return state_->save(plugin_, &stream);
+}
+
+bool ClapForeign::loadState(const std::uint8_t* data, std::size_t size) {
+    if (!plugin_ || !state_ || !state_->load) return false;
+    ReadCursor cursor{data, data ? size : 0, 0};
+    const clap::InputStream stream{&cursor, &readFromCursor};
+    return state_->load(plugin_, &stream);
+}
+
+bool ClapForeign::parameterInfo(std::vector<char>& out) {
+    if (!plugin_ || !params_ || !params_->count || !params_->getInfo) return true;
+    const std::uint32_t count = params_->count(plugin_);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        clap::ParamInfo info{};
+        if (!params_->getInfo(plugin_, index, &info)) continue;
+        double value = info.defaultValue;
+        if (params_->getValue) params_->getValue(plugin_, info.id, &value);
+        info.name[clap::kNameSize - 1] = '\0';
+        appendParameterLine(out, ParameterLine{value, info.name, info.id, info.minValue, info.maxValue,
+                                               (info.flags & (clap::kParamIsHidden | clap::kParamIsReadonly)) != 0});
+    }
+    return true;
+}
+
+std::int32_t ClapForeign::latencySamples() {
+    if (!plugin_ || !latency_ || !latency_->get || !active_) return 0;
+    return static_cast<std::int32_t>(latency_->get(plugin_));
+}
+
+}  // namespace ostrevane

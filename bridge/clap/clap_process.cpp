@@ -1,0 +1,114 @@
+// ClapForeign::process and the output event list. Audio thread: nothing here
+// allocates, locks or lets an exception out.
+#include "clap/clap_foreign.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "clap/clap_host.hpp"
+#include "transport/shared_fields.hpp"
+
+namespace ostrevane {
+
+void ClapForeign::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+    markClapAudioThread();
+    if (stopRequested_.load()) {
+        if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
+        stopAcknowledged_.store(true);
+        return;
+    }
+    if (!active_) return;
+    if (!processing_.load()) {
+        processing_.exchange(!plugin_->startProcessing || plugin_->startProcessing(plugin_));
+        stopAcknowledged_.store(false);
+    }
+    if (!processing_.load() || !plugin_->process) return;
+
+    const std::uint32_t frames = std::min(slot->frames, protocol::kMaxFrames);
+    collectBlockEvents(*events_, *header, *slot, frames, noteRoute_, hostUpdateDepth);
+    wirePorts(slot, frames);
+    const clap::EventTransport transport = blockTransport(*slot, sampleRate, timeSigNumerator, timeSigDenominator);
+
+    clap::Process block{};
+    block.steadyTime = static_cast<std::int64_t>(steadyTime_);
+    block.framesCount = frames;
+    block.transport = &transport;
+    block.audioInputs = inputChannelCounts_.empty() ? nullptr : inputBuffers_.data();
+    block.audioOutputs = outputChannelCounts_.empty() ? nullptr : outputBuffers_.data();
+    block.audioInputsCount = static_cast<std::uint32_t>(inputChannelCounts_.size());
+    block.audioOutputsCount = static_cast<std::uint32_t>(outputChannelCounts_.size());
+    block.inEvents = events_->inputEvents();
+    block.outEvents = &outEvents_;
+    steadyTime_ += frames;
+
+    plugin_->process(plugin_, &block);
+    fixMonoOutputs(slot, frames);
+}
+
+void ClapForeign::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+    float* const silent = silentInput_.get();
+    std::fill_n(silent, frames, 0.0f);
+
+    std::size_t next = 0;
+    for (std::size_t port = 0; port < inputChannelCounts_.size(); ++port) {
+        const std::uint32_t count = inputChannelCounts_[port];
+        float** first = inputChannels_.data() + next;
+        const auto index = static_cast<std::int32_t>(port);
+        for (std::uint32_t channel = 0; channel < count; ++channel) {
+            float* source = silent;
+            if (channel < 2 && index == mainInput_) source = slot->inputs[channel];
+            if (channel < 2 && index == sidechainInput_) source = slot->inputs[2 + channel];
+            inputChannels_[next++] = source;
+        }
+        inputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
+    }
+
+    next = 0;
+    for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
+        const std::uint32_t count = outputChannelCounts_[port];
+        float** first = outputChannels_.data() + next;
+        const auto index = static_cast<std::int32_t>(port);
+        for (std::uint32_t channel = 0; channel < count; ++channel) {
+            float* target = discardOutput_.get();
+            if (channel < 2 && index == mainOutput_) {
+                target = slot->outputs[channel];
+            } else {
+                for (std::size_t k = 0; k < ports_.size(); ++k) {
+                    const OutputPort& pair = ports_[k];
+                    const auto ch = static_cast<std::int32_t>(channel);
+                    if (pair.bus == index && pair.firstChannel <= ch && ch < pair.firstChannel + pair.width) {
+                        target = slot->outputs[2 + 2 * k + static_cast<std::size_t>(ch - pair.firstChannel)];
+                        break;
+                    }
+                }
+            }
+            outputChannels_[next++] = target;
+        }
+        outputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
+    }
+}
+
+void ClapForeign::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+    const std::size_t bytes = frames * sizeof(float);
+    if (mainOutput_ >= 0 && outputChannelCounts_[static_cast<std::size_t>(mainOutput_)] == 1) {
+        std::memcpy(slot->outputs[1], slot->outputs[0], bytes);
+    }
+    for (std::size_t k = 0; k < ports_.size(); ++k) {
+        if (ports_[k].width == 1) std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], bytes);
+    }
+}
+
+// Every event is accepted; a parameter edit by the plug-in is passed on to
+// the host unless the host's own update is in progress.
+bool __cdecl ClapForeign::pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event) {
+    auto* owner = static_cast<ClapForeign*>(list->ctx);
+    if (!event || event->spaceId != clap::kCoreEventSpaceId || event->type != clap::kEventParamValue) return true;
+    if (owner->hostUpdateDepth.load() > 0 || !owner->shared) return true;
+    const auto* param = reinterpret_cast<const clap::EventParamValue*>(event);
+    protocol::BlockHeader& header = owner->shared->header;
+    storeShared(header.lastEditedParam, param->paramId + 1);
+    incrementShared(header.paramEditSerial);
+    return true;
+}
+
+}  // namespace ostrevane

@@ -1,0 +1,124 @@
+// What the bridge offers CLAP plug-ins as their host: the log, thread checks
+// and calls from the plug-in's own threads, main-thread callbacks, timers,
+// restarts requested from the audio thread, sample-rate changes, state and
+// parameter information.
+#include "clap_support.hpp"
+
+using namespace clape2e;
+
+TEST(ClapHost, LogKeepsWarningsAndAboveOnly) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "toolkit_threads"));
+    EXPECT_TRUE(hasMessage(bridge, "clap log: toolkit error"));
+    const auto messages = bridge.log().messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "clap log: toolkit info"), 0);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "clap log: toolkit debug"), 0);
+}
+
+// Host calls from init, from the plug-in's own thread and from the audio
+// thread: main-thread state is refused off the main thread, callbacks
+// requested from anywhere run on the main thread, and a plug-in that offers
+// timer support but never registers a timer is left alone.
+TEST(ClapHost, ToolkitThreadsGetSafeAnswers) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "toolkit_threads"));
+    Channels out;
+    ASSERT_TRUE(runUntil(*instance, 16, [&](const Channels& o) {
+        out = o;
+        return o[6][0] == 1.0f && o[0][0] >= 2.0f;
+    }));
+    EXPECT_EQ(out[1][0], 0.0f);  // no on_main_thread call off the main thread
+    EXPECT_EQ(out[2][0], 0.0f);  // register_timer from its own thread refused
+    EXPECT_EQ(out[3][0], 0.0f);  // its own thread is not the main thread
+    EXPECT_EQ(out[4][0], 1.0f);  // process runs on an audio thread
+    EXPECT_EQ(out[5][0], 0.0f);  // its own thread is not one
+    EXPECT_EQ(out[7][0], 1.0f);  // init runs on the main thread
+    EXPECT_TRUE(hasMessage(bridge, "clap host: register_timer called off the main thread, refused"));
+    EXPECT_TRUE(hasMessage(bridge, "clap host: request_resize called off the main thread, refused"));
+}
+
+// A 1 ms timer ticks once (its callback unregisters it) while the 20 ms timer
+// registered from inside that callback keeps ticking.
+TEST(ClapHost, TimersRegisteredAndRemovedFromTheirOwnCallbacks) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "timer_once"));
+    Channels out;
+    ASSERT_TRUE(runUntil(*instance, 16, [&](const Channels& o) {
+        out = o;
+        return o[1][0] >= 3.0f;
+    }));
+    EXPECT_EQ(out[0][0], 1.0f);
+    EXPECT_EQ(out[2][0], 1.0f);  // unregistering an unknown id answers true
+}
+
+// The plug-in asks for a restart from its audio thread when its latency
+// parameter changes; the next idle re-activates it at the same rate, with
+// stop_processing on the audio thread, and the new latency is published.
+TEST(ClapHost, RestartRequestedFromTheAudioThread) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "restart_from_audio", "", 48000, 256));
+    EXPECT_EQ(instance->latency(), 0);
+    ASSERT_TRUE(instance->queueParameter(1, 300.0));
+    Channels out;
+    ASSERT_TRUE(runUntil(*instance, 64, [&](const Channels& o) {
+        out = o;
+        return o[0][0] == 2.0f;
+    }));
+    EXPECT_EQ(out[1][0], 48000.0f);
+    EXPECT_EQ(out[2][0] + out[3][0], 1.0f);  // one stop_processing, normally on the audio thread
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (instance->latency() != 300 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(instance->latency(), 300);
+}
+
+TEST(ClapHost, SampleRateChangeReactivatesAtTheNewRate) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "restart_from_audio", "", 44100, 256));
+    EXPECT_EQ(run(*instance, Block(16))[1][0], 44100.0f);
+    instance->setSampleRate(96000.4);
+    const Channels out = run(*instance, Block(16));
+    EXPECT_EQ(out[0][0], 2.0f);
+    EXPECT_EQ(out[1][0], 96000.4f);
+    EXPECT_EQ(out[2][0] + out[3][0], 1.0f);  // one stop_processing, on either side
+}
+
+TEST(ClapHost, StateRoundTripThroughSaveAndLoad) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "gain"));
+    const Block block(16, {constant(16, 0.5f), constant(16, 0.5f)});
+    ASSERT_TRUE(instance->queueParameter(7, 1.5));
+    EXPECT_EQ(run(*instance, block)[0], constant(16, 0.75f));
+    const std::vector<std::uint8_t> saved = instance->saveState();
+    ASSERT_EQ(saved.size(), 4u + 4u + 2 * sizeof(double));
+    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), "FXST");
+
+    ASSERT_TRUE(instance->queueParameter(7, 0.25));
+    EXPECT_EQ(run(*instance, block)[0], constant(16, 0.125f));
+    instance->loadState(saved);
+    EXPECT_EQ(run(*instance, block)[0], constant(16, 0.75f));
+
+    const std::vector<std::uint8_t> broken = {'N', 'O', 'P', 'E'};
+    EXPECT_THROW(instance->loadState(broken), ostrevane::Error);
+    EXPECT_EQ(run(*instance, block)[0], constant(16, 0.75f));
+}
+
+TEST(ClapHost, ParameterInformationLines) {
+    struct Case {
+        std::string plugin;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"gain", "1\tGain\t7\t0\t2\t0\n0.25\tMeter\t9\t0\t1\t1\n"},
+        {"two_plugins", ""},  // no params extension: nothing, and success
+    };
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    std::uint32_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        auto instance = bridge.load(clapConfig(++id, c.plugin));
+        EXPECT_EQ(command(bridge, id, "PARAMINFO", instance->header().paramInfoSerial,
+                          instance->header().paramInfoStatus),
+                  0u);
+        EXPECT_EQ(readText(instance->parameterFile()), c.text);
+    }
+}
