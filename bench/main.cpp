@@ -32,6 +32,7 @@ constexpr auto kScalingDuration = 3s;
 constexpr auto kIdleDuration = 10s;
 constexpr auto kIdleSettle = 1s;
 constexpr int kStartRuns = 5;
+constexpr double kOvershootWork[] = {100, 300, 700, 1000};  // microseconds per block
 
 struct Options {
     std::string jsonPath;
@@ -80,6 +81,23 @@ void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, b
         row.vst3 = bench::measureRoundTrips(*viaVst3, frames, results.warmupBlocks, options.blocks, options.realtime);
         row.gainMicros = bench::gainMicrosecondsPerBlock(frames);
         results.roundTrips.push_back(row);
+    }
+}
+
+// A heavy plug-in in each peer, one work size after the other.
+void measureOvershoots(const bench::BenchPaths& paths, const Options& options, bench::Results& results) {
+    ostrevane::Bridge bridge(bench::peerOptions(bench::PeerKind::bridge, paths));
+    ostrevane::Bridge native(bench::peerOptions(bench::PeerKind::native, paths));
+    auto viaBridge = bench::loadBusyWork(bridge, paths, 3);
+    auto viaNative = bench::loadBusyWork(native, paths, 4);
+    results.overshootBlocks = std::max<std::size_t>(options.blocks / 10, 200);
+    for (const double work : kOvershootWork) {
+        progress("overshoot, " + std::to_string(static_cast<int>(work)) + " us of work");
+        bench::OvershootRow row;
+        row.workMicros = work;
+        row.bridge = bench::measureOvershoot(*viaBridge, work, results.overshootBlocks, options.realtime);
+        row.native = bench::measureOvershoot(*viaNative, work, results.overshootBlocks, options.realtime);
+        results.overshoots.push_back(row);
     }
 }
 
@@ -140,6 +158,7 @@ int main(int argc, char** argv) {
         results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
         results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
         measureRoundTrips(paths, options, results);
+        measureOvershoots(paths, options, results);
         measureScalingAndIdle(paths, wine, options, results);
 
         bench::printTable(results, std::cout);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +26,22 @@ using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr int kHostPriority = 60;  // below the bridge's audio threads (70)
 constexpr std::uint32_t kScalingFrames = 128;
+constexpr std::uint32_t kOvershootFrames = 64;
+constexpr double kBusyWorkMaxMicros = 2000.0;  // parameter 0 at 1.0, fixture and native peer alike
+
+// The clock the busy plug-ins stamp the end of their work with: Wine's
+// NtQueryPerformanceCounter, CLOCK_MONOTONIC_RAW in 100 ns steps.
+std::int64_t monotonicTicks() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // SCHED_FIFO for the calling thread while it lives; the reset-on-fork flag
 // keeps children (a bridge started meanwhile) out of it.
@@ -99,6 +117,30 @@ Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, s
     }
     checkPassThrough(buffers, frames);
     return summarize(samples);
+}
+
+OvershootFigures measureOvershoot(ostrevane::Instance& instance, double workMicros, std::size_t blocks,
+                                  bool realtime) {
+    StereoBuffers buffers(kOvershootFrames);
+    const auto input = buffers.block(kOvershootFrames);
+    if (!instance.queueParameter(0, workMicros / kBusyWorkMaxMicros))
+        throw std::runtime_error("the parameter ring of the busy plug-in is full");
+    std::vector<double> samples;
+    samples.reserve(blocks);
+    RealtimeScope scope(realtime);
+    for (int i = 0; i < 20; ++i) instance.process(input, buffers.outputs);  // applies the work
+    const double cpuBefore = threadCpuSeconds();
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < blocks; ++i) {
+        instance.process(input, buffers.outputs);
+        const std::int64_t returned = monotonicTicks();
+        std::int64_t workEnded = 0;
+        std::memcpy(&workEnded, buffers.outputs[1], sizeof workEnded);
+        samples.push_back(static_cast<double>(returned - workEnded) / 10.0);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    return {summarize(samples), 100.0 * cpu / seconds};
 }
 
 ScalingFigures measureScaling(std::vector<std::unique_ptr<ostrevane::Instance>>& instances, pid_t peerPid,
@@ -184,6 +226,11 @@ std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const B
 std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
                                                   std::uint32_t id) {
     return loadPlugin(bridge, paths.vst3GainPlugin(), id, 2048);
+}
+
+std::unique_ptr<ostrevane::Instance> loadBusyWork(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id) {
+    return loadPlugin(bridge, paths.busyWorkPlugin(), id, kOvershootFrames);
 }
 
 std::unique_ptr<ostrevane::Instance> loadClapGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id) {

@@ -30,6 +30,17 @@ bool hostRealtimeAvailable();
 Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
                           std::size_t blocks, bool realtime);
 
+struct OvershootFigures {
+    Summary micros;             // from the end of the plug-in's work to the return of process
+    double hostCpuPercent = 0;  // the calling thread's CPU time, as a share of the time in process
+};
+
+// 64-frame stereo blocks through a plug-in that works `workMicros` per block
+// (the busy_work fixture, or the native peer's own spin): how long after the
+// work has ended Instance::process returns, and what the wait costs the host.
+OvershootFigures measureOvershoot(ostrevane::Instance& instance, double workMicros, std::size_t blocks,
+                                  bool realtime);
+
 struct ScalingFigures {
     std::size_t instances = 0;
     double blocksPerSecond = 0;
@@ -61,6 +72,8 @@ StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int run
 // bridge publishes, else the child the library started.
 pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& instance);
 
+std::unique_ptr<ostrevane::Instance> loadBusyWork(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id);
 std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
                                               std::uint32_t maxBlock = 2048);
 // The VST3 gain bundle (the same arithmetic behind the VST3 interfaces).

@@ -7,7 +7,10 @@
 // (compare-and-swap of the request word from 1 to 0, else a shared futex wait
 // of at most 10 ms). Serving a block is a plain copy of the two input channels
 // to the two output channels. What the bridge costs beyond this is Wine, the
-// bridge's own work per block and the plug-in call.
+// bridge's own work per block and the plug-in call. Like the bridge it gives
+// the completion signal of the response region when the host asks for it.
+// Like the busy_work fixture, parameter 0 makes it spin 0..2000 us per block
+// and stamp the end of that work into the first two frames of output 1.
 //
 // The benchmark starts it in the bridge's place, so the host side is the same
 // library code: the library runs `<wine64> <bridge.exe> --pipe ... --host-pid
@@ -41,6 +44,7 @@
 #include <ostrevane/protocol/block.hpp>
 #include <ostrevane/protocol/channel.hpp>
 #include <ostrevane/protocol/names.hpp>
+#include <ostrevane/protocol/response.hpp>
 
 namespace {
 
@@ -49,6 +53,7 @@ using namespace ostrevane::protocol;
 constexpr int kRealtimePriority = 70;  // as the bridge's audio threads
 constexpr long kWaitWindowNs = 10'000'000;
 constexpr auto kCommandPoll = std::chrono::milliseconds(2);
+constexpr double kMaxWorkMicros = 2000.0;
 
 template <typename T>
 std::atomic_ref<T> shared(T& field) {
@@ -87,7 +92,23 @@ long futexWait(std::uint32_t* word, std::uint32_t value, long timeoutNs) {
     return ::syscall(SYS_futex, word, FUTEX_WAIT, value, &ts, nullptr, 0);  // shared, not _PRIVATE
 }
 
-void futexWake(std::uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+void futexWake(std::uint32_t* word, int count = 1) {
+    ::syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0);
+}
+
+// As the bridge: serial after `completed`, a wake only when someone sleeps.
+void signalCompletion(ResponseRegion& region) {
+    if (shared(region.completionSignal).load() != kCompletionSignalRequested) return;
+    shared(region.completionSerial).fetch_add(1);
+    if (shared(region.completionWaiters).load() != 0) futexWake(&region.completionSerial, 1 << 30);
+}
+
+// Wine's performance counter: CLOCK_MONOTONIC_RAW in 100 ns steps.
+std::int64_t performanceCounter() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+}
 
 bool takeRequest(std::uint32_t& word) {
     std::uint32_t one = 1;
@@ -116,7 +137,8 @@ public:
     PeerInstance(std::uint32_t hostPid, std::uint32_t id)
         : id_(id),
           block_(kBlockObjectPrefix + instanceKey(hostPid, id), kBlockBytes),
-          request_(kRequestObjectPrefix + instanceKey(hostPid, id), kRegionBytes) {}
+          request_(kRequestObjectPrefix + instanceKey(hostPid, id), kRegionBytes),
+          response_(kResponseObjectPrefix + instanceKey(hostPid, id), kRegionBytes) {}
 
     ~PeerInstance() {
         if (!thread_.joinable()) return;
@@ -128,7 +150,7 @@ public:
 
     // Validates the objects as the bridge does and starts serving.
     bool start() {
-        if (!block_ || !request_) return false;
+        if (!block_ || !request_ || !response_) return false;
         auto& h = block_.as<SharedBlock>()->header;
         if (h.magic != kBlockMagic || h.version != kBlockVersion || h.blockBytes != kBlockBytes ||
             h.instanceId != id_)
@@ -164,18 +186,39 @@ private:
                 BlockSlot& slot = block.slots[expected % kSlotCount];
                 if (shared(slot.sequence).load(std::memory_order_acquire) != expected) break;
                 const std::uint32_t frames = std::min(slot.frames, kMaxFrames);
+                const std::int64_t start = performanceCounter();
+                drainParameters(h);
                 std::memcpy(slot.outputs[0], slot.inputs[0], frames * sizeof(float));
                 std::memcpy(slot.outputs[1], slot.inputs[1], frames * sizeof(float));
+                if (workTicks_ > 0) {
+                    std::int64_t now;
+                    do now = performanceCounter();
+                    while (now - start < workTicks_);
+                    if (frames >= 2) std::memcpy(slot.outputs[1], &now, sizeof now);
+                }
                 shared(slot.completed).store(expected, std::memory_order_release);
+                signalCompletion(*response_.as<ResponseRegion>());
                 ++expected;
                 shared(h.progress).fetch_add(1);
             }
         }
     }
 
+    // Parameter 0: the work per block.
+    void drainParameters(BlockHeader& h) {
+        const std::uint32_t written = shared(h.paramWrite).load(std::memory_order_acquire);
+        for (std::uint32_t read = h.paramRead; read != written; ++read) {
+            const ParamChange& change = h.paramChanges[read % kParamRingSize];
+            if (change.paramId == 0) workTicks_ = static_cast<std::int64_t>(change.value * kMaxWorkMicros * 10);
+            shared(h.paramRead).store(read + 1, std::memory_order_release);
+        }
+    }
+
     std::uint32_t id_;
     Mapping block_;
     Mapping request_;
+    Mapping response_;
+    std::int64_t workTicks_ = 0;
     std::atomic<bool> running_{false};
     std::thread thread_;
 };

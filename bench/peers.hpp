@@ -25,6 +25,7 @@ struct BenchPaths {
 
     ostrevane::WineSetup wine() const;
     std::filesystem::path gainPlugin() const { return windowsBin / "gain.dll"; }
+    std::filesystem::path busyWorkPlugin() const { return windowsBin / "busy_work.dll"; }
     std::filesystem::path clapGainPlugin() const { return windowsBin / "gain.clap"; }
     std::filesystem::path vst3GainPlugin() const { return windowsBin / "vst3" / "gain.vst3"; }
 };

@@ -14,6 +14,9 @@ constexpr double kTailRatioTarget = 3.0;
 constexpr std::uint32_t kTargetFrames = 128;
 constexpr double kFlatTarget = 1.5;  // per-block cost at most instances vs one
 constexpr double kIdleTarget = 3.0;  // percent of one core
+// How soon after a heavy plug-in's work the host's process call returns.
+constexpr double kOvershootMedianTarget = 15.0;  // microseconds
+constexpr double kOvershootP99Target = 60.0;
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
@@ -49,6 +52,10 @@ nlohmann::json summaryJson(const Summary& s) {
     return {{"median_us", s.median}, {"p99_us", s.p99}, {"p99_9_us", s.p999}, {"max_us", s.max}, {"blocks", s.count}};
 }
 
+nlohmann::json overshootJson(const OvershootFigures& f) {
+    return {{"overshoot", summaryJson(f.micros)}, {"host_cpu_percent_of_wait", f.hostCpuPercent}};
+}
+
 nlohmann::json scalingJson(const ScalingFigures& f) {
     return {{"blocks_per_second", f.blocksPerSecond},
             {"peer_cpu_us_per_block", f.peerCpuMicrosPerBlock},
@@ -79,6 +86,18 @@ void printTable(const Results& r, std::ostream& out) {
     out << "(bridge: the real bridge under wine64 with the VST2 gain fixture; native: a Linux peer serving the same "
            "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap, vst3: "
            "the same bridge with the CLAP gain fixture and the VST3 gain bundle)\n\n";
+
+    out << format("Overshoot: from the end of a plug-in's work to the return of Instance::process, microseconds "
+                  "(64-frame blocks, %zu per size)\n", r.overshootBlocks);
+    out << format("%7s | %8s %8s %8s %6s | %8s %8s %8s %6s\n", "work us", "bridge", "p99", "max", "host%", "native",
+                  "p99", "max", "host%");
+    for (const auto& row : r.overshoots)
+        out << format("%7.0f | %8.1f %8.1f %8.0f %6.1f | %8.1f %8.1f %8.0f %6.1f\n", row.workMicros,
+                      row.bridge.micros.median, row.bridge.micros.p99, row.bridge.micros.max, row.bridge.hostCpuPercent,
+                      row.native.micros.median, row.native.micros.p99, row.native.micros.max,
+                      row.native.hostCpuPercent);
+    out << "(bridge: the busy_work fixture under wine64; native: the native peer's own spin; host%: the waiting "
+           "thread's CPU time\n as a share of the time in process)\n\n";
 
     out << "Scaling: rounds of one 128-frame block to every instance of one peer\n";
     out << format("%9s | %12s %14s %14s | %12s %14s %14s\n", "instances", "bridge blk/s", "bridge us/blk",
@@ -120,6 +139,12 @@ void printTable(const Results& r, std::ostream& out) {
                       flatness(r, from, false), flatness(r, from, true), verdict(flatness(r, from, false) <= kFlatTarget));
     out << format("  %zu idle instances under %.0f %% of one core: %.2f %%, %s\n", r.idleInstances, kIdleTarget,
                   r.idle.peerPercent, verdict(r.idle.peerPercent < kIdleTarget));
+    for (const auto& row : r.overshoots) {
+        const auto& o = row.bridge.micros;
+        out << format("  overshoot with %.0f us of work: median %.1f us (at most %.0f), p99 %.1f us (at most %.0f), %s\n",
+                      row.workMicros, o.median, kOvershootMedianTarget, o.p99, kOvershootP99Target,
+                      verdict(o.median <= kOvershootMedianTarget && o.p99 <= kOvershootP99Target));
+    }
 }
 
 nlohmann::json toJson(const Results& r) {
@@ -133,6 +158,10 @@ nlohmann::json toJson(const Results& r) {
                               {"median_ratio", row.bridge.median / row.native.median},
                               {"p99_9_ratio", row.bridge.p999 / row.native.p999},
                               {"gain_in_process_us", row.gainMicros}});
+    nlohmann::json overshoots = nlohmann::json::array();
+    for (const auto& row : r.overshoots)
+        overshoots.push_back(
+            {{"work_us", row.workMicros}, {"bridge", overshootJson(row.bridge)}, {"native", overshootJson(row.native)}});
     nlohmann::json scaling = nlohmann::json::array();
     for (const auto& row : r.scaling)
         scaling.push_back({{"instances", row.bridge.instances},
@@ -146,6 +175,7 @@ nlohmann::json toJson(const Results& r) {
     return {{"round_trip", {{"blocks_per_size", r.blocksPerSize}, {"warmup_blocks", r.warmupBlocks},
                             {"host_thread_realtime", r.hostRealtime}, {"sizes", roundTrips}}},
             {"realtime", {{"bridge_audio_thread", r.bridgeRealtime}, {"native_peer_thread", r.nativeRealtime}}},
+            {"overshoot", {{"blocks_per_size", r.overshootBlocks}, {"sizes", overshoots}}},
             {"scaling", scaling},
             {"idle", idle},
             {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}}};

@@ -22,6 +22,12 @@ struct RoundTripRow {
     double gainMicros = 0;  // the gain's arithmetic alone, in-process
 };
 
+struct OvershootRow {
+    double workMicros = 0;
+    OvershootFigures bridge;
+    OvershootFigures native;
+};
+
 struct ScalingRow {
     ScalingFigures bridge;
     ScalingFigures native;
@@ -34,6 +40,8 @@ struct Results {
     bool bridgeRealtime = false;
     bool nativeRealtime = false;
     std::vector<RoundTripRow> roundTrips;
+    std::size_t overshootBlocks = 0;
+    std::vector<OvershootRow> overshoots;
     std::vector<ScalingRow> scaling;
     std::size_t idleInstances = 0;
     double idleSeconds = 0;

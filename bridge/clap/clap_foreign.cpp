@@ -15,6 +15,16 @@ const Record* extensionOf(const clap::Plugin* plugin, const char* id) {
     return static_cast<const Record*>(plugin->getExtension(plugin, id));
 }
 
+// Every channel gets a pointer of its own in arrays sized at load; a port
+// claiming an absurd count would make them overflow or exhaust memory.
+constexpr std::uint32_t kMaxPortChannels = 1024;
+
+bool acceptableChannelCount(std::uint32_t count) {
+    if (count <= kMaxPortChannels) return true;
+    logLine("clap load: audio port with " + std::to_string(count) + " channels refused");
+    return false;
+}
+
 std::string nameOf(const char (&text)[clap::kNameSize]) {
     std::size_t length = 0;
     while (length < clap::kNameSize && text[length] != '\0') ++length;
@@ -45,7 +55,7 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
     // What a host keeps with a saved state to tell plug-ins of one file apart.
     logLine("clap load: identity id=" + std::string(plugin_->desc && plugin_->desc->id ? plugin_->desc->id : "") +
             " name=" + name_);
-    queryExtensions();
+    if (!queryExtensions()) return false;
 
     events_ = std::make_unique<ClapEventList>();
     outEvents_ = clap::OutputEvents{this, &pushOutputEvent};
@@ -117,7 +127,7 @@ bool ClapForeign::loadPlugin(const std::wstring& path, const std::string& plugin
     return true;
 }
 
-void ClapForeign::queryExtensions() {
+bool ClapForeign::queryExtensions() {
     params_ = extensionOf<clap::PluginParams>(plugin_, clap::kExtParams);
     state_ = extensionOf<clap::PluginState>(plugin_, clap::kExtState);
     gui_ = extensionOf<clap::PluginGui>(plugin_, clap::kExtGui);
@@ -135,6 +145,12 @@ void ClapForeign::queryExtensions() {
     outputChannelCounts_.clear();
     mainInput_ = mainOutput_ = sidechainInput_ = -1;
     if (audioPorts) readAudioPorts(*audioPorts);
+    for (const std::uint32_t count : inputChannelCounts_) {
+        if (!acceptableChannelCount(count)) return false;
+    }
+    for (const std::uint32_t count : outputChannelCounts_) {
+        if (!acceptableChannelCount(count)) return false;
+    }
 
     ports_.clear();
     std::uint32_t inputChannelTotal = 0;
@@ -152,6 +168,7 @@ void ClapForeign::queryExtensions() {
 
     noteRoute_ = NoteRoute{};
     if (notePorts) readNotePort(*notePorts);
+    return true;
 }
 
 void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {

@@ -64,7 +64,7 @@ public:
 
 private:
     bool loadPlugin(const std::wstring& path, const std::string& pluginId);
-    void queryExtensions();
+    bool queryExtensions();  // false: a port the bridge cannot wire
     void readAudioPorts(const clap::PluginAudioPorts& ports);
     void readNotePort(const clap::PluginNotePorts& ports);
     void stopProcessingFromMainThread();

@@ -8,6 +8,7 @@
 
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
+#include "transport/completion_signal.hpp"
 #include "transport/instance_runtime.hpp"
 #include "transport/process_block.hpp"
 #include "transport/shared_fields.hpp"
@@ -111,6 +112,7 @@ void reportCrash(InstanceRuntime& runtime, protocol::BlockHeader& header, std::u
     storeShared(header.state, protocol::kStateFailed);
     runtime.faulted = true;
     runtime.running = false;
+    signalCompletion(runtime.ipc.responseRegion);
     char text[64];
     std::snprintf(text, sizeof text, "process FAULTED id=%u 0x%08X", static_cast<unsigned>(runtime.id),
                   static_cast<unsigned>(code));
@@ -159,6 +161,7 @@ void runAudioThread(InstanceRuntime& runtime) {
                     return;
                 }
                 storeShared(slot.completed, expected);
+                signalCompletion(runtime.ipc.responseRegion);
                 ++expected;
                 incrementShared(header.progress);
                 realtimeYield(lastYield);

@@ -14,7 +14,7 @@ struct InstanceIpc {
     SharedFileMapping request;
     std::uint32_t* requestWord = nullptr;  // changed only atomically
     SharedFileMapping response;
-    void* responseRegion = nullptr;        // mapped, never touched: the host's
+    void* responseRegion = nullptr;        // the host's, but for the completion signal
     protocol::SharedBlock* shared = nullptr;
 };
 

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <ostrevane/errors.hpp>
 #include <ostrevane/instance.hpp>
+#include <ostrevane/leftovers.hpp>
 
 namespace ostrevane {
 
@@ -23,6 +25,13 @@ std::string logTail(const BridgeLog& log) {
     return tail;
 }
 
+// What hosts that died before us left behind goes when our first bridge starts.
+bool sweepLeftoversOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { removeLeftoversOfDeadHosts(); });
+    return true;
+}
+
 std::int32_t nextHostId() {
     static std::atomic<std::int32_t> counter{0};
     return ++counter;
@@ -37,7 +46,8 @@ std::vector<std::string> runModeArguments(const CommandChannel& channel, pid_t h
 }
 
 Bridge::Bridge(BridgeOptions options)
-    : wine_(std::move(options.wine)),
+    : sweep_(sweepLeftoversOnce()),
+      wine_(std::move(options.wine)),
       hostPid_(options.hostPid.value_or(::getpid())),
       hostId_(options.hostId != 0 ? options.hostId : nextHostId()),
       log_(tempDir_.path()) {
@@ -59,6 +69,8 @@ Bridge::Bridge(BridgeOptions options)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // The bridge opens its channel once, at start.
+    channel_.unlinkFile();
 }
 
 Bridge::~Bridge() {
@@ -72,7 +84,20 @@ std::optional<int> Bridge::shutdown(std::chrono::milliseconds timeout) {
     return process_->waitExit(timeout);
 }
 
+void Bridge::throwIfExited(std::string_view what) const {
+    if (running()) return;
+    const auto code = process_->exitCode();
+    std::string how = "ended";
+    if (code && *code == BridgeProcess::kExitStatusUnknown) how = "ended (its status was collected elsewhere)";
+    else if (code && *code < 0) how = "was killed by signal " + std::to_string(-*code);
+    else if (code) how = "exited with code " + std::to_string(*code);
+    throw BridgeExited("The bridge (pid " + std::to_string(pid()) + ") " + how + ", so " + std::string(what) +
+                       " is not possible; every plug-in in it is gone: create a new Bridge and load them again (" +
+                       logTail(log_) + ").");
+}
+
 void Bridge::send(std::string_view line) {
+    if (!running()) throwIfExited("the command \"" + std::string(line) + "\"");
     if (line.find_first_of("\r\n") != std::string_view::npos)
         throw Error("The command \"" + std::string(line) + "\" holds a line break; send one command per line.");
     std::string bytes(line);

@@ -1,13 +1,12 @@
 #include <ostrevane/bridge_process.hpp>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <ostrevane/errors.hpp>
 
 #include "spawn.hpp"
 
 namespace ostrevane {
+
+static_assert(BridgeProcess::kExitStatusUnknown == detail::kExitStatusUnknown);
 
 BridgeProcess::BridgeProcess(const BridgeLaunch& launch) {
     const auto exe = launch.wine.bridgeExecutable();
@@ -17,34 +16,25 @@ BridgeProcess::BridgeProcess(const BridgeLaunch& launch) {
     if (!std::filesystem::exists(launch.wine.wine64))
         throw Error("Wine's loader " + launch.wine.wine64.string() +
                     " does not exist; install the wine64 package.");
-    EnvironmentList env = launch.wine.environment();
-    if (!launch.tempDir.empty()) env.emplace_back("OSTREVANE_BRIDGE_TMPDIR", launch.tempDir.string());
-    env.insert(env.end(), launch.environment.begin(), launch.environment.end());
-    std::vector<std::string> args{exe.string()};
-    args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
-    pid_ = detail::spawnProcess(launch.wine.wine64, args, env, launch.inheritOutput);
+    detail::SpawnRequest request{launch.wine.wine64, {launch.wine.wine64.string(), exe.string()},
+                                 launch.wine.environment(), launch.inheritOutput};
+    if (!launch.tempDir.empty()) request.environment.emplace_back("OSTREVANE_BRIDGE_TMPDIR", launch.tempDir.string());
+    request.environment.insert(request.environment.end(), launch.environment.begin(), launch.environment.end());
+    request.arguments.insert(request.arguments.end(), launch.arguments.begin(), launch.arguments.end());
+    child_ = detail::spawnChild(std::move(request));
 }
 
-BridgeProcess::~BridgeProcess() {
-    if (!exitCode_) kill();
-}
+BridgeProcess::~BridgeProcess() { kill(); }
 
-std::optional<int> BridgeProcess::exitCode() {
-    if (!exitCode_) exitCode_ = detail::pollChild(pid_);
-    return exitCode_;
-}
+pid_t BridgeProcess::pid() const noexcept { return child_->pid(); }
+bool BridgeProcess::exited() const noexcept { return child_->exited(); }
+std::optional<int> BridgeProcess::exitCode() const { return child_->exitCode(); }
 
-std::optional<int> BridgeProcess::waitExit(std::chrono::milliseconds timeout) {
-    if (!exitCode_) exitCode_ = detail::waitForChild(pid_, timeout);
-    return exitCode_;
-}
+std::optional<int> BridgeProcess::waitExit(std::chrono::milliseconds timeout) { return child_->waitExit(timeout); }
 
-void BridgeProcess::kill() noexcept {
-    if (exitCode_ || pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);  // our own child, by its pid
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    exitCode_ = -SIGKILL;
-}
+void BridgeProcess::kill() noexcept { child_->kill(); }
+
+void BridgeProcess::addWakeWord(std::uint32_t* word) { child_->addWakeWord(word); }
+void BridgeProcess::removeWakeWord(std::uint32_t* word) { child_->removeWakeWord(word); }
 
 }  // namespace ostrevane

@@ -1,17 +1,15 @@
 #include "completion_wait.hpp"
 
-#include <sched.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-#include <algorithm>
-
 namespace ostrevane::detail {
-
-namespace {
 
 void cpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,21 +17,10 @@ void cpuRelax() noexcept {
 #endif
 }
 
-}  // namespace
-
-std::chrono::steady_clock::duration Backoff::pause() noexcept {
-    using namespace std::chrono;
-    const auto waited = steady_clock::now() - start_;
-    if (waited < microseconds(20)) {
-        for (int i = 0; i < 32; ++i) cpuRelax();
-    } else if (waited < microseconds(200)) {
-        ::sched_yield();
-    } else {
-        const timespec ts{0, static_cast<long>(duration_cast<nanoseconds>(sleep_).count())};
-        ::nanosleep(&ts, nullptr);
-        sleep_ = std::min<microseconds>(sleep_ * 2, milliseconds(1));
-    }
-    return waited;
+void sleepWhileUnchanged(std::uint32_t* word, std::uint32_t seen, std::chrono::nanoseconds limit) noexcept {
+    const auto ns = limit.count();
+    const timespec relative{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    ::syscall(SYS_futex, word, FUTEX_WAIT, seen, &relative, nullptr, 0);  // shared, not _PRIVATE
 }
 
 }  // namespace ostrevane::detail

@@ -58,7 +58,8 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
       id_(config.id),
       pluginPath_(config.pluginPath),
       commandTimeout_(config.commandTimeout),
-      objects_(bridge.hostPid(), config.id) {
+      objects_(bridge.hostPid(), config.id),
+      serviceTime_(std::make_unique<detail::ServiceTime>()) {
     if (config.pluginPath.find_first_of("\r\n") != std::string::npos)
         throw Error("The plug-in path \"" + config.pluginPath + "\" holds a line break; rename the file.");
     const auto mark = bridge_.log().size();
@@ -75,9 +76,16 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
     seenParamEdit_ = acquire(h.paramEditSerial);
     seenLatency_ = acquire(h.latencySerial);
     seenEditorSize_ = acquire(h.editorSizeSerial);
+    // The bridge has mapped the objects and never opens them again.
+    objects_.unlinkFiles();
+    control_.seen = acquire(h.controlSerial);
+    paramInfo_.seen = acquire(h.paramInfoSerial);
+    // Last: a thread waiting for a block wakes when the bridge ends.
+    bridge_.addExitWakeWord(&objects_.response()->completionSerial);
 }
 
 Instance::~Instance() {
+    bridge_.removeExitWakeWord(&objects_.response()->completionSerial);
     try {
         if (!bridge_.exitCode()) bridge_.send("UNLOAD " + idText(id_));
     } catch (...) {
@@ -195,20 +203,21 @@ void Instance::publish(std::uint64_t sequence, SubmitOptions options) noexcept {
 }
 
 std::uint64_t Instance::submit(const BlockInput& input, SubmitOptions options, std::chrono::milliseconds timeout) {
+    throwIfBridgeExited();
     const std::uint64_t n = nextSequence_;
     // The slot may be reused once the block it holds is done, or when that
     // block is older than n - 24 (abandoned by a raw publish; the bridge skips it).
     auto& slot = slotFor(n);
-    detail::Backoff backoff;
-    for (;;) {
+    const auto free = [&] {
         const std::uint64_t held = acquire(slot.sequence);
-        if (held + protocol::kSlotCount < n || acquire(slot.completed) >= held) break;
-        if (faulted()) throwFault();
-        if (backoff.pause() >= timeout)
-            throw TimeoutError("Block " + std::to_string(held) + " of " + describe() + " was not done within " +
-                               std::to_string(timeout.count()) + " ms, so block " + std::to_string(n) +
-                               " cannot take its slot; the bridge is overloaded, hung or gone.");
-    }
+        return held + protocol::kSlotCount < n || acquire(slot.completed) >= held;
+    };
+    const auto outcome = waitForBlock(timeout, free);
+    if (outcome == detail::WaitOutcome::stopped) throwStopped();
+    if (outcome == detail::WaitOutcome::timedOut)
+        throw TimeoutError("Block " + std::to_string(acquire(slot.sequence)) + " of " + describe() +
+                           " was not done within " + std::to_string(timeout.count()) + " ms, so block " +
+                           std::to_string(n) + " cannot take its slot; the bridge is overloaded or hung.");
     fillSlot(slot, input);
     publish(n, options);
     return n;
@@ -226,14 +235,27 @@ void Instance::throwFault() const {
                       code);
 }
 
+template <typename Done>
+detail::WaitOutcome Instance::waitForBlock(std::chrono::milliseconds timeout, Done done) noexcept {
+    return detail::waitForCompletion(*objects_.response(), timeout, *serviceTime_, done,
+                                     [this] { return faulted() || !bridge_.running(); });
+}
+
+void Instance::throwStopped() const {
+    throwIfBridgeExited();
+    throwFault();
+}
+
+void Instance::throwIfBridgeExited() const {
+    if (!bridge_.running()) bridge_.throwIfExited("using " + describe());
+}
+
 void Instance::wait(std::uint64_t sequence, std::chrono::milliseconds timeout) {
-    detail::Backoff backoff;
-    while (!isDone(sequence)) {
-        if (faulted()) throwFault();
-        if (backoff.pause() >= timeout)
-            throw TimeoutError("Block " + std::to_string(sequence) + " of " + describe() + " was not done within " +
-                               std::to_string(timeout.count()) + " ms; the bridge is overloaded, hung or gone.");
-    }
+    const auto outcome = waitForBlock(timeout, [&] { return isDone(sequence); });
+    if (outcome == detail::WaitOutcome::stopped) throwStopped();
+    if (outcome == detail::WaitOutcome::timedOut)
+        throw TimeoutError("Block " + std::to_string(sequence) + " of " + describe() + " was not done within " +
+                           std::to_string(timeout.count()) + " ms; the bridge is overloaded or hung.");
 }
 
 const float* Instance::output(std::uint64_t sequence, std::uint32_t channel) const noexcept {
@@ -269,15 +291,38 @@ std::filesystem::path Instance::parameterFile() const {
     return bridge_.tempDir() / (std::string(protocol::kParamFilePrefix) + key() + ".txt");
 }
 
-std::uint32_t Instance::runCommand(const std::string& word, const std::string& args, std::uint32_t& serial,
-                                   std::uint32_t& status, std::string& detail) {
-    const std::uint32_t before = acquire(serial);
+bool Instance::caughtUp(CommandCount& count, std::uint32_t& serial) const noexcept {
+    // Free-running 32-bit counters: the difference is exact across wrap-around.
+    const std::uint32_t completedSince = acquire(serial) - count.seen;
+    if (completedSince < count.owed) return false;
+    count.seen += count.owed;
+    count.owed = 0;
+    return true;
+}
+
+void Instance::settle(const std::string& word, CommandCount& count, std::uint32_t& serial) {
+    const auto deadline = Clock::now() + commandTimeout_;
+    while (!caughtUp(count, serial)) {
+        throwIfBridgeExited();
+        if (Clock::now() >= deadline)
+            throw TimeoutError("An earlier command of " + describe() + " has still not finished after " +
+                               std::to_string(commandTimeout_.count()) + " more ms, so " + word +
+                               " cannot run yet; the plug-in or the bridge is busy or hung, try again later.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::uint32_t Instance::runCommand(const std::string& word, const std::string& args, CommandCount& count,
+                                   std::uint32_t& serial, std::uint32_t& status, std::string& detail) {
+    throwIfBridgeExited();
     const auto mark = bridge_.log().size();
     bridge_.send(word + " " + idText(id_) + args);
+    ++count.owed;  // ours, after any earlier ones that timed out
     const std::string prefix = word + " id=" + idText(id_) + " ";
     const auto deadline = Clock::now() + commandTimeout_;
     auto nextLogCheck = Clock::now() + std::chrono::milliseconds(20);
-    while (acquire(serial) == before) {
+    while (!caughtUp(count, serial)) {
+        throwIfBridgeExited();
         const auto now = Clock::now();
         if (now >= nextLogCheck) {
             nextLogCheck = now + std::chrono::milliseconds(20);
@@ -287,10 +332,12 @@ std::uint32_t Instance::runCommand(const std::string& word, const std::string& a
         }
         if (now >= deadline)
             throw TimeoutError(word + " for " + describe() + " got no answer within " +
-                               std::to_string(commandTimeout_.count()) + " ms; the bridge is busy, hung or gone.");
+                               std::to_string(commandTimeout_.count()) + " ms; the bridge is busy or hung.");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::uint32_t result = acquire(status);  // written before the serial moved
+    // The bridge runs commands in order, so the last status is ours; it was
+    // written before the serial moved.
+    const std::uint32_t result = acquire(status);
     if (result != 0) {
         const auto line = findStartingWith(bridge_.log().messagesFrom(mark), prefix + "FAULTED");
         if (!line.empty()) detail = " (" + line + ")";
@@ -303,7 +350,7 @@ void Instance::setSampleRate(double hz) {
     const auto end = std::to_chars(text, text + sizeof text, hz).ptr;  // locale-free
     std::string detail;
     auto& h = header();
-    if (runCommand("SETRATE", " " + std::string(text, end), h.controlSerial, h.controlStatus, detail) != 0)
+    if (runCommand("SETRATE", " " + std::string(text, end), control_, h.controlSerial, h.controlStatus, detail) != 0)
         throw Error("The plug-in of " + describe() + " refused the sample rate " + std::string(text, end) +
                     " Hz" + detail + "; use a positive rate the plug-in supports.");
 }
@@ -312,7 +359,7 @@ std::vector<std::uint8_t> Instance::saveState() {
     std::string detail;
     auto& h = header();
     const auto file = stateFile();
-    if (runCommand("SAVESTATE", "", h.controlSerial, h.controlStatus, detail) != 0)
+    if (runCommand("SAVESTATE", "", control_, h.controlSerial, h.controlStatus, detail) != 0)
         throw Error("Saving the state of " + describe() + " failed" + detail +
                     "; the plug-in may not support saving its state.");
     if (!std::filesystem::exists(file))
@@ -325,6 +372,9 @@ std::vector<std::uint8_t> Instance::saveState() {
 
 void Instance::loadState(std::span<const std::uint8_t> state) {
     const auto file = stateFile();
+    // A late SAVESTATE would overwrite the file we are about to write.
+    throwIfBridgeExited();
+    settle("LOADSTATE", control_, header().controlSerial);
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(state.data()), static_cast<std::streamsize>(state.size()));
@@ -334,7 +384,7 @@ void Instance::loadState(std::span<const std::uint8_t> state) {
     }
     std::string detail;
     auto& h = header();
-    if (runCommand("LOADSTATE", "", h.controlSerial, h.controlStatus, detail) == 0) return;
+    if (runCommand("LOADSTATE", "", control_, h.controlSerial, h.controlStatus, detail) == 0) return;
     if (faulted())
         throw PluginFault("The plug-in of " + describe() + " crashed while restoring its state" + detail +
                               "; it processes no more blocks, so reload it.",
@@ -347,7 +397,7 @@ std::vector<ParameterInfo> Instance::parameters() {
     std::string detail;
     auto& h = header();
     const auto file = parameterFile();
-    if (runCommand("PARAMINFO", "", h.paramInfoSerial, h.paramInfoStatus, detail) != 0)
+    if (runCommand("PARAMINFO", "", paramInfo_, h.paramInfoSerial, h.paramInfoStatus, detail) != 0)
         throw Error("Listing the parameters of " + describe() + " failed" + detail +
                     "; the plug-in may not be loaded.");
     const auto bytes = readFile(file);

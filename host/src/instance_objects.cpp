@@ -34,6 +34,8 @@ InstanceObjects InstanceObjects::createDefective(pid_t hostPid, std::uint32_t id
     }
     auto request = makeRegion(d.omitRequest, protocol::kRequestObjectPrefix, key, protocol::kRegionBytes);
     auto response = makeRegion(d.omitResponse, protocol::kResponseObjectPrefix, key, protocol::kRegionBytes);
+    if (response)
+        static_cast<protocol::ResponseRegion*>(response->data())->completionSignal = protocol::kCompletionSignalRequested;
     return InstanceObjects(key, std::move(block), std::move(request), std::move(response));
 }
 
@@ -44,6 +46,15 @@ protocol::SharedBlock* InstanceObjects::block() const noexcept {
 
 std::uint32_t* InstanceObjects::requestWord() const noexcept {
     return request_ ? static_cast<std::uint32_t*>(request_->data()) : nullptr;
+}
+
+void InstanceObjects::unlinkFiles() noexcept {
+    for (auto* object : {&block_, &request_, &response_})
+        if (*object) (*object)->unlinkNow();
+}
+
+protocol::ResponseRegion* InstanceObjects::response() const noexcept {
+    return response_ ? static_cast<protocol::ResponseRegion*>(response_->data()) : nullptr;
 }
 
 }  // namespace ostrevane

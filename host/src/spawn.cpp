@@ -1,12 +1,21 @@
 #include "spawn.hpp"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -17,6 +26,10 @@ extern char** environ;
 namespace ostrevane::detail {
 
 namespace {
+
+constexpr auto kP_PIDFD = static_cast<idtype_t>(3);  // waitid on a pidfd (Linux 5.4)
+// Without pidfds (kernels before 5.3) children are checked this often.
+constexpr int kFallbackPollMs = 10;
 
 std::vector<std::string> mergedEnvironment(const EnvironmentList& extra) {
     std::map<std::string, std::string> vars;
@@ -38,52 +51,202 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-int decodeStatus(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return -WTERMSIG(status);
-    return -1;
+// The child starts with default signal handling and nothing blocked, whatever
+// the DAW (or the thread that first used the library) had set.
+void resetSignals(posix_spawnattr_t& attr) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
-}  // namespace
-
-pid_t spawnProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const EnvironmentList& environment, bool inheritOutput) {
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = mergedEnvironment(environment);
-    auto argvPtrs = pointers(argv);
+std::shared_ptr<ChildRecord> startChild(SpawnRequest& request) {
+    std::vector<std::string> envp = mergedEnvironment(request.environment);
+    auto argvPtrs = pointers(request.arguments);
     auto envPtrs = pointers(envp);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!inheritOutput) {
+    if (!request.inheritOutput) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    // The DAW's own descriptors (audio devices, sockets, files opened without
+    // close-on-exec) must not live on in wine64 and the wineserver.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    resetSignals(attr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPtrs.data(), envPtrs.data());
+    const int rc = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argvPtrs.data(), envPtrs.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw Error("Cannot start " + program.string() + " (" + std::strerror(rc) +
+        throw Error("Cannot start " + request.program.string() + " (" + std::strerror(rc) +
                     "); check that it is installed and executable.");
-    return pid;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // close-on-exec by design
+    return std::make_shared<ChildRecord>(pid, pidfd);
 }
 
-std::optional<int> pollChild(pid_t pid) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return decodeStatus(status);
-    return std::nullopt;
+int decodeStatus(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) return info.si_status;
+    return -info.si_status;  // killed or dumped
 }
 
-std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (auto code = pollChild(pid)) return code;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// The thread that starts every child and watches them until they end. It is
+// never stopped: it must outlive every child, and the process's exit ends it.
+class Supervisor {
+public:
+    static Supervisor& instance() {
+        static Supervisor* supervisor = new Supervisor;  // never destroyed, see above
+        return *supervisor;
     }
+
+    std::shared_ptr<ChildRecord> spawn(SpawnRequest request) {
+        Job job{std::move(request), {}};
+        auto result = job.result.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(&job);
+        }
+        signal();
+        return result.get();
+    }
+
+private:
+    struct Job {
+        SpawnRequest request;
+        std::promise<std::shared_ptr<ChildRecord>> result;
+    };
+
+    Supervisor() : eventFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (eventFd_ < 0) throw Error(std::string("Cannot create an eventfd (") + std::strerror(errno) + ").");
+        // The thread takes no signal meant for the DAW.
+        sigset_t all, previous;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+        std::thread([this] { run(); }).detach();
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+    void signal() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(eventFd_, &one, sizeof one);
+    }
+
+    void startQueued() {
+        std::deque<Job*> jobs;
+        {
+            std::lock_guard lock(mutex_);
+            jobs.swap(jobs_);
+        }
+        for (Job* job : jobs) {
+            try {
+                auto child = startChild(job->request);
+                children_.push_back(child);
+                job->result.set_value(std::move(child));
+            } catch (...) {
+                job->result.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    void run() {
+        std::vector<pollfd> fds;
+        for (;;) {
+            startQueued();
+            std::erase_if(children_, [](const auto& child) { return child->poll(); });
+            fds.assign(1, pollfd{eventFd_, POLLIN, 0});
+            bool fallback = false;
+            for (const auto& child : children_) {
+                if (child->pidfd() >= 0) fds.push_back(pollfd{child->pidfd(), POLLIN, 0});
+                else fallback = true;
+            }
+            ::poll(fds.data(), fds.size(), fallback ? kFallbackPollMs : -1);
+            std::uint64_t count;
+            [[maybe_unused]] const auto drained = ::read(eventFd_, &count, sizeof count);
+        }
+    }
+
+    const int eventFd_;
+    std::mutex mutex_;
+    std::deque<Job*> jobs_;
+    std::vector<std::shared_ptr<ChildRecord>> children_;  // the thread's own
+};
+
+}  // namespace
+
+ChildRecord::~ChildRecord() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+std::optional<int> ChildRecord::exitCode() const {
+    std::lock_guard lock(mutex_);
+    if (!exited()) return std::nullopt;
+    return code_;
+}
+
+std::optional<int> ChildRecord::waitExit(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!ended_.wait_for(lock, timeout, [this] { return exited(); })) return std::nullopt;
+    return code_;
+}
+
+void ChildRecord::kill() noexcept {
+    if (exited()) return;
+    // The pidfd names this process for good; a bare pid may have been reused.
+    if (pidfd_ < 0 || ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) != 0) {
+        if (pidfd_ >= 0 || exited()) return;  // it ended meanwhile
+        ::kill(pid_, SIGKILL);
+    }
+    waitExit(std::chrono::seconds(10));
+}
+
+bool ChildRecord::poll() {
+    if (exited()) return true;
+    siginfo_t info{};
+    const int rc = pidfd_ >= 0 ? ::waitid(kP_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG)
+                               : ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG);
+    if (rc == 0) {
+        if (info.si_pid == 0) return false;  // still running
+        markExited(decodeStatus(info));
+        return true;
+    }
+    // ECHILD: not ours to wait for any more, so it has ended and someone
+    // else (or an ignored SIGCHLD) took its status.
+    if (errno == ECHILD) {
+        markExited(kExitStatusUnknown);
+        return true;
+    }
+    return false;
+}
+
+void ChildRecord::markExited(int code) {
+    std::lock_guard lock(mutex_);
+    code_ = code;
+    exited_.store(true, std::memory_order_release);
+    for (std::uint32_t* word : wakeWords_) {
+        std::atomic_ref<std::uint32_t>(*word).fetch_add(1);
+        ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);  // shared, not _PRIVATE
+    }
+    ended_.notify_all();
+}
+
+void ChildRecord::addWakeWord(std::uint32_t* word) {
+    std::lock_guard lock(mutex_);
+    wakeWords_.push_back(word);
+}
+
+void ChildRecord::removeWakeWord(std::uint32_t* word) {
+    std::lock_guard lock(mutex_);
+    std::erase(wakeWords_, word);
+}
+
+std::shared_ptr<ChildRecord> spawnChild(SpawnRequest request) {
+    return Supervisor::instance().spawn(std::move(request));
 }
 
 }  // namespace ostrevane::detail

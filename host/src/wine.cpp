@@ -1,7 +1,7 @@
 #include <ostrevane/wine.hpp>
 
 #include <dlfcn.h>
-#include <signal.h>
+#include <link.h>
 
 #include <cstdlib>
 
@@ -18,29 +18,38 @@ std::string envOr(const char* name, const std::string& fallback) {
     return (v && *v) ? std::string(v) : fallback;
 }
 
-// The folder of the binary this library was linked into (a shared library or
-// the program itself).
-std::filesystem::path ownFolder() {
+// The file this code was loaded from: libostrevane.so for a DAW that links
+// the shared library, the program itself when it linked the static one.
+std::filesystem::path ownFile() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname)
-        return std::filesystem::absolute(info.dli_fname).parent_path();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    link_map* map = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&ownFile), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+        map && map->l_name && map->l_name[0] == '/')
+        return map->l_name;
+    // The main program has no name in the link map (and argv[0] may be relative).
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
 }
 
 // An installation puts the bridges in <prefix>/lib/ostrevane, beside the
-// library in <prefix>/lib and the programs in <prefix>/bin.
+// library in <prefix>/lib and the programs in <prefix>/bin; failing that,
+// the prefix the library was configured to be installed in.
 std::filesystem::path installedBridgeDir() {
-    return (ownFolder().parent_path() / "lib" / "ostrevane").lexically_normal();
+    const auto besideUs = (ownFile().parent_path().parent_path() / "lib" / "ostrevane").lexically_normal();
+    const auto configured = std::filesystem::path(OSTREVANE_INSTALL_PREFIX) / "lib" / "ostrevane";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(besideUs, ec) && std::filesystem::is_directory(configured, ec))
+        return configured;
+    return besideUs;
 }
 
 std::optional<int> runWineTool(const WineSetup& wine, const std::filesystem::path& program,
                                const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
-    const pid_t pid = detail::spawnProcess(program, args, wine.environment(), false);
-    auto code = detail::waitForChild(pid, timeout);
-    if (!code) {
-        ::kill(pid, SIGKILL);
-        detail::waitForChild(pid, std::chrono::seconds(5));
-    }
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto child = detail::spawnChild({program, std::move(argv), wine.environment(), false});
+    auto code = child->waitExit(timeout);
+    if (!code) child->kill();
     return code;
 }
 

@@ -47,6 +47,11 @@ TEST(ClapLoading, OutcomesAndPublishedLayouts) {
         {clapFixture("mono_out"), kStateReady,
          "clap load: SUCCESS \"Mono Out\" in ports=0 out ports=2, CLAP notes, no Windows editor", 2, 6},
         {clapFixture("does_not_exist"), kStateFailed, "clap load: LoadLibrary FAILED gle="},
+        {clapFixture("refuses", "ostrevane.fixture.refuses.create"), kStateFailed, "clap load: create_plugin failed"},
+        {clapFixture("refuses", "ostrevane.fixture.refuses.init"), kStateFailed, "clap load: init failed"},
+        {clapFixture("refuses", "ostrevane.fixture.refuses.activate"), kStateFailed, "clap load: activate failed"},
+        {clapFixture("refuses", "ostrevane.fixture.refuses.channels"), kStateFailed,
+         "clap load: audio port with 1073741824 channels refused"},
     };
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     std::uint32_t id = 0;
@@ -66,6 +71,10 @@ TEST(ClapLoading, OutcomesAndPublishedLayouts) {
             EXPECT_TRUE(anyStartsWith(messages, c.line)) << c.line;
         }
     }
+    // Each failed load was undone once, and the bridge goes on.
+    RawInstance healthy(bridge, 99, clapFixture("gain"));
+    EXPECT_EQ(healthy.state, kStateReady);
+    EXPECT_FALSE(bridge.log().contains("FAULTED"));
 }
 
 TEST(ClapLoading, PortNamesLatencyAndDefaultRates) {

@@ -147,3 +147,21 @@ TEST_F(HostLibrary, CommandsForAnUnloadedInstanceFailClearly) {
         EXPECT_NE(std::string(e.what()).find("instance 4"), std::string::npos) << e.what();
     }
 }
+
+TEST_F(HostLibrary, AStateCommandThatTimedOutIsNotTakenForTheNextOne) {
+    // SAVESTATE waits behind a queue of lines and times out; it completes
+    // later, writing the old state. LOADSTATE must neither take that late
+    // completion as its own nor let it overwrite the state it restores.
+    auto gain = load("gain.dll", 6);  // Gain starts at 0.5
+    for (int i = 0; i < 12; ++i) bridge.send("NOOP");  // one line per 48 ms poll
+    gain->setCommandTimeout(std::chrono::milliseconds(50));
+    EXPECT_THROW(gain->saveState(), TimeoutError);
+
+    gain->setCommandTimeout(std::chrono::seconds(30));
+    std::vector<std::uint8_t> quarter{'O', 'P', 'F', '0', 1, 0, 0, 0};
+    const float value = 0.25f;
+    quarter.insert(quarter.end(), reinterpret_cast<const std::uint8_t*>(&value),
+                   reinterpret_cast<const std::uint8_t*>(&value) + 4);
+    gain->loadState(quarter);
+    EXPECT_DOUBLE_EQ(gain->parameters()[0].value, 0.25);
+}

@@ -2,8 +2,14 @@
 // temporary directory, the wine64 child and its log. Instances (instance.hpp)
 // are made through it and must be destroyed before it.
 //
-// Thread: the DAW's command thread. Block processing of instances does not
-// touch the Bridge.
+// Thread: any one thread at a time, usually the DAW's command thread; it need
+// not outlive the Bridge (the bridge is started from a thread the library
+// keeps). Block processing of instances only asks whether the bridge runs.
+//
+// When the bridge process ends (a crash, a kill, an out-of-memory kill) the
+// library knows at once: every later call on the Bridge or its instances,
+// and every block a DAW's audio thread is waiting for, fails without delay
+// with BridgeExited; the instances can then only be destroyed.
 #pragma once
 
 #include <sys/types.h>
@@ -39,8 +45,10 @@ struct BridgeOptions {
 
 class Bridge {
 public:
-    // Starts the bridge and waits until it has attached to the channel.
-    // Throws Error when it exits first, TimeoutError when it never attaches.
+    // Starts the bridge and waits until it has attached to the channel (whose
+    // file is then unlinked; the first Bridge of a process also removes what
+    // hosts that died left behind, see leftovers.hpp). Throws Error when it
+    // exits first, TimeoutError when it never attaches.
     explicit Bridge(BridgeOptions options = {});
     // Sets hostClosed, waits briefly for the exit and kills the child only if
     // it is still there; removes the channel file and the temporary directory.
@@ -52,8 +60,18 @@ public:
     std::unique_ptr<Instance> load(const InstanceConfig& config);
 
     // One command; the line ending is added. Throws Error for a line that holds
-    // a line break.
+    // a line break, BridgeExited when the bridge has ended.
     void send(std::string_view line);
+
+    // Any thread, one atomic load: false once the bridge process has ended.
+    bool running() const noexcept { return !process_->exited(); }
+    // Throws BridgeExited, naming `what` could not be done, once the bridge
+    // has ended; does nothing while it runs.
+    void throwIfExited(std::string_view what) const;
+    // A shared word that is incremented and futex-woken when the bridge ends
+    // (an instance's completion serial), so that a thread asleep on it wakes.
+    void addExitWakeWord(std::uint32_t* word) { process_->addWakeWord(word); }
+    void removeExitWakeWord(std::uint32_t* word) { process_->removeWakeWord(word); }
     CommandChannel& channel() noexcept { return channel_; }
     const BridgeLog& log() const noexcept { return log_; }
 
@@ -70,6 +88,7 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout) { return process_->waitExit(timeout); }
 
 private:
+    bool sweep_;  // leftovers of dead hosts removed before anything of ours exists
     WineSetup wine_;
     pid_t hostPid_;
     std::int32_t hostId_;

@@ -52,6 +52,8 @@ public:
     std::size_t writeSome(std::string_view bytes) noexcept { return writer_.writeSome(bytes); }
 
     bool attached() const noexcept;
+    // Once the bridge has attached it holds its own mapping: the name can go.
+    void unlinkFile() noexcept { file_.unlinkNow(); }
     void setHostClosed() noexcept;
     std::uint64_t writeCount() const noexcept;
     std::uint64_t readCount() const noexcept;

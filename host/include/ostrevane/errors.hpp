@@ -19,6 +19,13 @@ public:
     using Error::Error;
 };
 
+// The bridge process has ended: every instance in it is gone, and every later
+// call on them fails at once with this error.
+class BridgeExited : public Error {
+public:
+    using Error::Error;
+};
+
 // The plug-in of an instance crashed; the instance processes no further blocks.
 class PluginFault : public Error {
 public:

@@ -7,11 +7,15 @@
 // slot access belong to one audio thread; they take no lock and allocate
 // nothing (except to report a failure). The header facts may be read from any
 // thread.
+//
+// Once the bridge has ended, every call fails at once with BridgeExited; an
+// audio thread waiting for a block when it ends is woken and gets the same.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +28,10 @@
 namespace ostrevane {
 
 class Bridge;
+namespace detail {
+enum class WaitOutcome;
+class ServiceTime;
+}
 
 struct InstanceConfig {
     std::uint32_t id = 0;
@@ -95,7 +103,8 @@ public:
     std::uint64_t submit(const BlockInput& input, SubmitOptions options = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(2));
     // Waits until block `sequence` is done. Throws PluginFault when the plug-in
-    // crashed, TimeoutError when the bridge did not answer in time.
+    // crashed, BridgeExited when the bridge ended, TimeoutError when it did not
+    // answer in time.
     void wait(std::uint64_t sequence, std::chrono::milliseconds timeout = std::chrono::seconds(2));
     bool isDone(std::uint64_t sequence) const noexcept;
     // Channel `channel` of a completed block, 2048 values of which `frames` count.
@@ -115,6 +124,10 @@ public:
     std::uint32_t* requestWord() noexcept { return objects_.requestWord(); }
 
     // ---- command thread ----
+    // SETRATE, SAVESTATE and LOADSTATE share one completion counter, as do
+    // PARAMINFO commands: a command that timed out is still owed its
+    // completion, and the next one of its family waits for both. loadState
+    // does not rewrite the state file while an earlier command may still use it.
     void setSampleRate(double hz);
     std::vector<std::uint8_t> saveState();
     void loadState(std::span<const std::uint8_t> state);
@@ -123,15 +136,32 @@ public:
 
     std::filesystem::path stateFile() const;
     std::filesystem::path parameterFile() const;
+    void setCommandTimeout(std::chrono::milliseconds timeout) noexcept { commandTimeout_ = timeout; }
 
 private:
+    // Completions of one family of commands: counted up to `seen`; `owed`
+    // were sent and have not been seen to complete (they timed out).
+    struct CommandCount {
+        std::uint32_t seen = 0;
+        std::uint32_t owed = 0;
+    };
+
     void waitForLoad(std::uintmax_t logOffset, std::chrono::milliseconds timeout);
-    // Sends `word` + " " + id + args, waits for `serial` to move and returns
-    // the status; `detail` receives the bridge's FAULTED line, if any.
-    std::uint32_t runCommand(const std::string& word, const std::string& args, std::uint32_t& serial,
-                             std::uint32_t& status, std::string& detail);
+    // Sends `word` + " " + id + args, waits for `serial` to count this and
+    // every earlier owed command, and returns the status; `detail` receives
+    // the bridge's FAULTED line, if any.
+    std::uint32_t runCommand(const std::string& word, const std::string& args, CommandCount& count,
+                             std::uint32_t& serial, std::uint32_t& status, std::string& detail);
+    // Waits until no command of the family is owed; throws TimeoutError.
+    void settle(const std::string& word, CommandCount& count, std::uint32_t& serial);
+    bool caughtUp(CommandCount& count, std::uint32_t& serial) const noexcept;
+    void throwIfBridgeExited() const;
     std::string describe() const;
     [[noreturn]] void throwFault() const;
+    // After a wait was stopped: BridgeExited or PluginFault.
+    [[noreturn]] void throwStopped() const;
+    template <typename Done>
+    detail::WaitOutcome waitForBlock(std::chrono::milliseconds timeout, Done done) noexcept;
 
     Bridge& bridge_;
     std::uint32_t id_;
@@ -142,6 +172,9 @@ private:
     std::uint32_t seenParamEdit_ = 0;
     std::uint32_t seenLatency_ = 0;
     std::uint32_t seenEditorSize_ = 0;
+    std::unique_ptr<detail::ServiceTime> serviceTime_;  // the audio thread's
+    CommandCount control_;    // SETRATE, SAVESTATE, LOADSTATE
+    CommandCount paramInfo_;  // PARAMINFO
 };
 
 }  // namespace ostrevane

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <ostrevane/protocol/block.hpp>
+#include <ostrevane/protocol/response.hpp>
 #include <ostrevane/shared_memory.hpp>
 
 namespace ostrevane {
@@ -29,7 +30,8 @@ struct ObjectDefects {
 
 class InstanceObjects {
 public:
-    // Correct, initialised objects: magic, version 13, blockBytes, instanceId.
+    // Correct, initialised objects: magic, version 13, blockBytes, instanceId,
+    // and the completion signal requested in the response region.
     InstanceObjects(pid_t hostPid, std::uint32_t id);
     // Low-level: objects with the given defects (the bridge should refuse them).
     static InstanceObjects createDefective(pid_t hostPid, std::uint32_t id,
@@ -41,7 +43,11 @@ public:
     // Null when the object was omitted or is too short to hold the whole block.
     protocol::SharedBlock* block() const noexcept;
     std::uint32_t* requestWord() const noexcept;
+    protocol::ResponseRegion* response() const noexcept;
     const std::string& key() const noexcept { return key_; }
+    // Once the bridge has opened the objects: removes their names, so that
+    // nothing is left in /dev/shm if this process dies.
+    void unlinkFiles() noexcept;
 
 private:
     InstanceObjects(std::string key, std::optional<SharedMemoryFile> block,

@@ -9,5 +9,6 @@
 #include <ostrevane/errors.hpp>
 #include <ostrevane/instance.hpp>
 #include <ostrevane/instance_objects.hpp>
+#include <ostrevane/leftovers.hpp>
 #include <ostrevane/parameters.hpp>
 #include <ostrevane/wine.hpp>

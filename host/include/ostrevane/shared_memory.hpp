@@ -10,7 +10,8 @@ namespace ostrevane {
 class SharedMemoryFile {
 public:
     // Creates /dev/shm/<name> (which must not exist yet) with `bytes` zero
-    // bytes and maps it read-write. Throws Error.
+    // bytes, all reserved, and maps it read-write. Throws Error, naming a full
+    // /dev/shm and the size it needs.
     SharedMemoryFile(std::string name, std::size_t bytes);
     ~SharedMemoryFile();
     SharedMemoryFile(SharedMemoryFile&& other) noexcept;
@@ -22,11 +23,15 @@ public:
     std::size_t size() const noexcept { return size_; }
     const std::string& name() const noexcept { return name_; }
     std::string path() const { return "/dev/shm/" + name_; }
+    // Removes the name now (once every peer has mapped the file), so that
+    // nothing is left behind if this process dies; the mapping stays.
+    void unlinkNow() noexcept;
 
 private:
     std::string name_;
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    bool linked_ = true;
 };
 
 }  // namespace ostrevane

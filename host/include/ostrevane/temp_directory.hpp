@@ -8,7 +8,7 @@ namespace ostrevane {
 
 class TempDirectory {
 public:
-    // A new directory "ostrevane-XXXXXX" under XDG_RUNTIME_DIR, else /tmp.
+    // A new directory "ostrevane-<pid>-XXXXXX" under XDG_RUNTIME_DIR, else /tmp.
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory&) = delete;

@@ -24,8 +24,9 @@ struct WineSetup {
     BridgeArch arch = BridgeArch::x86_64;
 
     // prefix from WINEPREFIX, bridgeDir from OSTREVANE_BRIDGE_DIR, else the
-    // installed layout: lib/ostrevane beside the bin or lib folder of the
-    // program or library this code was linked into.
+    // installed layout: lib/ostrevane beside the lib folder of libostrevane.so
+    // (or the bin folder of a program that linked the static library), else
+    // <install prefix>/lib/ostrevane.
     static WineSetup fromEnvironment();
 
     std::filesystem::path bridgeExecutable() const;
