@@ -16,6 +16,7 @@
 #include "transport/plugin_kind.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_loader.hpp"
+#include "vst3/vst3_foreign.hpp"
 
 namespace ostrevane {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 // The host behind each non-VST2 kind; null for a kind not built in, whose
 // LOAD fails with a log line naming the kind.
 std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind kind) {
+    if (kind == PluginKind::vst3) return std::make_unique<Vst3Foreign>();
     if (kind == PluginKind::clap) return createClapForeign();
     return nullptr;
 }

@@ -168,6 +168,14 @@ std::vector<std::string> Instance::portNames() const {
     return names;
 }
 
+void Instance::setBusEnableMask(std::uint32_t mask) noexcept {
+    std::atomic_ref<std::uint32_t>(header().busEnableMask).store(mask, std::memory_order_release);
+}
+
+std::uint32_t Instance::busEnableMask() const noexcept {
+    return std::atomic_ref<std::uint32_t>(objects_.block()->header.busEnableMask).load(std::memory_order_acquire);
+}
+
 // ---- audio thread ----
 
 void Instance::setTimeSignature(std::int32_t numerator, std::int32_t denominator) noexcept {

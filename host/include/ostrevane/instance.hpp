@@ -90,6 +90,14 @@ public:
     bool faulted() const noexcept;
     std::uint32_t faultCode() const noexcept;
 
+    // Which optional buses the plug-in should run (VST3 and CLAP): bit 0 the
+    // sidechain input, bit k (k >= 1) the extra output port k - 1 of
+    // portNames(). The bridge switches buses on its next idle tick (about
+    // 16 ms); until then the outputs of a switched-off port stay silent.
+    // Any thread.
+    void setBusEnableMask(std::uint32_t mask) noexcept;
+    std::uint32_t busEnableMask() const noexcept;
+
     // ---- audio thread ----
     void setTimeSignature(std::int32_t numerator, std::int32_t denominator) noexcept;
     // Hands over the next block; waits (up to `timeout`) while 24 are outstanding.
