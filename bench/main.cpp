@@ -68,6 +68,7 @@ void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, b
     // Both peers name their objects after our pid: the ids must differ.
     auto viaNative = bench::loadGain(native, paths, 2);
     auto viaClap = bench::loadClapGain(bridge, paths, 3);
+    auto viaVst3 = bench::loadVst3Gain(bridge, paths, 4);
     results.bridgeRealtime = viaBridge->realtime();
     results.nativeRealtime = viaNative->realtime();
     for (const std::uint32_t frames : kBlockSizes) {
@@ -77,6 +78,7 @@ void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, b
         row.bridge = bench::measureRoundTrips(*viaBridge, frames, results.warmupBlocks, options.blocks, options.realtime);
         row.native = bench::measureRoundTrips(*viaNative, frames, results.warmupBlocks, options.blocks, options.realtime);
         row.clap = bench::measureRoundTrips(*viaClap, frames, results.warmupBlocks, options.blocks, options.realtime);
+        row.vst3 = bench::measureRoundTrips(*viaVst3, frames, results.warmupBlocks, options.blocks, options.realtime);
         row.gainMicros = bench::gainMicrosecondsPerBlock(frames);
         results.roundTrips.push_back(row);
     }

@@ -223,6 +223,11 @@ std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const B
     return loadPlugin(bridge, paths.gainPlugin(), id, maxBlock);
 }
 
+std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id) {
+    return loadPlugin(bridge, paths.vst3GainPlugin(), id, 2048);
+}
+
 std::unique_ptr<ostrevane::Instance> loadBusyWork(ostrevane::Bridge& bridge, const BenchPaths& paths,
                                                   std::uint32_t id) {
     return loadPlugin(bridge, paths.busyWorkPlugin(), id, kOvershootFrames);

@@ -76,6 +76,9 @@ std::unique_ptr<ostrevane::Instance> loadBusyWork(ostrevane::Bridge& bridge, con
                                                   std::uint32_t id);
 std::unique_ptr<ostrevane::Instance> loadGain(ostrevane::Bridge& bridge, const BenchPaths& paths, std::uint32_t id,
                                               std::uint32_t maxBlock = 2048);
+// The VST3 gain bundle (the same arithmetic behind the VST3 interfaces).
+std::unique_ptr<ostrevane::Instance> loadVst3Gain(ostrevane::Bridge& bridge, const BenchPaths& paths,
+                                                  std::uint32_t id);
 
 // The CLAP gain fixture, which at its default passes its input through like
 // the VST2 gain.

@@ -27,6 +27,7 @@ struct BenchPaths {
     std::filesystem::path gainPlugin() const { return windowsBin / "gain.dll"; }
     std::filesystem::path busyWorkPlugin() const { return windowsBin / "busy_work.dll"; }
     std::filesystem::path clapGainPlugin() const { return windowsBin / "gain.clap"; }
+    std::filesystem::path vst3GainPlugin() const { return windowsBin / "vst3" / "gain.vst3"; }
 };
 
 ostrevane::BridgeOptions peerOptions(PeerKind kind, const BenchPaths& paths);

@@ -73,16 +73,19 @@ void printTable(const Results& r, std::ostream& out) {
     out << format("Round trip per stereo block through Instance::process, microseconds (%zu blocks per size after %zu "
                   "warm-up; host thread %s)\n",
                   r.blocksPerSize, r.warmupBlocks, r.hostRealtime ? "SCHED_FIFO" : "not realtime");
-    out << format("%6s | %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s | %6s | %8s %8s %8s\n", "frames", "bridge", "p99",
-                  "p99.9", "max", "native", "p99", "p99.9", "max", "ratio", "p99.9", "gain", "clap", "p99", "p99.9");
+    out << format("%6s | %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s | %6s | %8s %8s %8s | %8s %8s %8s\n", "frames",
+                  "bridge", "p99", "p99.9", "max", "native", "p99", "p99.9", "max", "ratio", "p99.9", "gain", "clap",
+                  "p99", "p99.9", "vst3", "p99", "p99.9");
     for (const auto& row : r.roundTrips)
-        out << format("%6u | %8.1f %8.1f %8.1f %8.0f | %8.1f %8.1f %8.1f %8.0f | %6.2f %6.2f | %6.2f | %8.1f %8.1f %8.1f\n",
+        out << format("%6u | %8.1f %8.1f %8.1f %8.0f | %8.1f %8.1f %8.1f %8.0f | %6.2f %6.2f | %6.2f | %8.1f %8.1f %8.1f | "
+                      "%8.1f %8.1f %8.1f\n",
                       row.frames, row.bridge.median, row.bridge.p99, row.bridge.p999, row.bridge.max, row.native.median,
                       row.native.p99, row.native.p999, row.native.max, row.bridge.median / row.native.median,
-                      row.bridge.p999 / row.native.p999, row.gainMicros, row.clap.median, row.clap.p99, row.clap.p999);
+                      row.bridge.p999 / row.native.p999, row.gainMicros, row.clap.median, row.clap.p99, row.clap.p999,
+                      row.vst3.median, row.vst3.p99, row.vst3.p999);
     out << "(bridge: the real bridge under wine64 with the VST2 gain fixture; native: a Linux peer serving the same "
-           "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap: the "
-           "same bridge with the CLAP gain fixture)\n\n";
+           "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap, vst3: "
+           "the same bridge with the CLAP gain fixture and the VST3 gain bundle)\n\n";
 
     out << format("Overshoot: from the end of a plug-in's work to the return of Instance::process, microseconds "
                   "(64-frame blocks, %zu per size)\n", r.overshootBlocks);
@@ -151,6 +154,7 @@ nlohmann::json toJson(const Results& r) {
                               {"bridge", summaryJson(row.bridge)},
                               {"native", summaryJson(row.native)},
                               {"clap", summaryJson(row.clap)},
+                              {"vst3", summaryJson(row.vst3)},
                               {"median_ratio", row.bridge.median / row.native.median},
                               {"p99_9_ratio", row.bridge.p999 / row.native.p999},
                               {"gain_in_process_us", row.gainMicros}});

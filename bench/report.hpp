@@ -17,6 +17,7 @@ struct RoundTripRow {
     std::uint32_t frames = 0;
     Summary bridge;
     Summary native;
+    Summary vst3;  // the bridge with the VST3 gain bundle
     Summary clap;  // the bridge with the CLAP gain fixture
     double gainMicros = 0;  // the gain's arithmetic alone, in-process
 };

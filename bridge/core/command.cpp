@@ -23,54 +23,68 @@ constexpr WordEntry kWords[] = {
 constexpr std::uint32_t kDefaultSampleRate = 44100;
 constexpr std::uint32_t kDefaultMaxBlock = 2048;
 
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const char* skipBlanks(const char* text) {
+    while (isBlank(*text)) ++text;
+    return text;
+}
+
+// One decimal number of a command as a 32-bit id or count, read like `%u`
+// (leading white space, an optional sign, digits) and advancing `text` past
+// it. A value is accepted as unsigned, or as the signed reading of the same
+// 32 bits (-1 is 4294967295); anything outside 32 bits is malformed rather
+// than saturated or wrapped onto another instance.
+bool scanNumber(const char*& text, std::uint32_t& out) {
+    constexpr long long kLowest = -2147483648LL;
+    constexpr long long kHighest = 4294967295LL;
+    const char* cursor = skipBlanks(text);
+    const bool negative = *cursor == '-';
+    if (*cursor == '-' || *cursor == '+') ++cursor;
+    if (*cursor < '0' || *cursor > '9') return false;
+    long long magnitude = 0;
+    for (; *cursor >= '0' && *cursor <= '9'; ++cursor) {
+        if (magnitude <= kHighest) magnitude = magnitude * 10 + (*cursor - '0');  // stays far below overflow
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < kLowest || value > kHighest) return false;
+    out = static_cast<std::uint32_t>(value);
+    text = cursor;
+    return true;
+}
+
 // Fills the arguments; false when the scan does not give what the word needs.
-bool scanArguments(const std::string& line, Command& command) {
-    const char* text = line.c_str();
-    unsigned id = 0;
+// The arguments start after the command word's blank.
+bool scanArguments(const std::string& line, std::size_t start, Command& command) {
+    const char* text = line.c_str() + start;
+    if (!scanNumber(text, command.id)) return false;
     switch (command.kind) {
     case CommandKind::load: {
-        unsigned rate = 0;
-        unsigned block = 0;
-        int consumed = 0;
-        if (std::sscanf(text, "LOAD %u %u %u %n", &id, &rate, &block, &consumed) != 3 || consumed < 1) {
-            return false;
-        }
+        std::uint32_t rate = 0;
+        std::uint32_t block = 0;
+        if (!scanNumber(text, rate) || !scanNumber(text, block)) return false;
         command.sampleRate = rate != 0 ? rate : kDefaultSampleRate;
         command.maxBlock = block != 0 ? block : kDefaultMaxBlock;
-        command.path = line.substr(static_cast<std::size_t>(consumed));
-        break;
+        command.path = line.substr(static_cast<std::size_t>(skipBlanks(text) - line.c_str()));
+        return true;
     }
     case CommandKind::show: {
         unsigned long long window = 0;
-        if (std::sscanf(text, "SHOW %u %llu", &id, &window) != 2) {
-            return false;
-        }
+        if (std::sscanf(text, "%llu", &window) != 1) return false;
         command.hostWindow = window;
-        break;
+        return true;
     }
-    case CommandKind::setRate: {
-        double hz = 0.0;
-        if (std::sscanf(text, "SETRATE %u %lf", &id, &hz) != 2) {
-            return false;
-        }
-        command.hz = hz;
-        break;
-    }
+    case CommandKind::setRate:
+        return std::sscanf(text, "%lf", &command.hz) == 1;
     case CommandKind::embedded:
-        return std::sscanf(text, "EMBEDDED %u", &command.id) == 1;
     case CommandKind::hide:
-        return std::sscanf(text, "HIDE %u", &command.id) == 1;
     case CommandKind::unload:
-        return std::sscanf(text, "UNLOAD %u", &command.id) == 1;
     case CommandKind::saveState:
-        return std::sscanf(text, "SAVESTATE %u", &command.id) == 1;
     case CommandKind::loadState:
-        return std::sscanf(text, "LOADSTATE %u", &command.id) == 1;
     case CommandKind::paramInfo:
-        return std::sscanf(text, "PARAMINFO %u", &command.id) == 1;
+        return true;  // text after the number is ignored
     }
-    command.id = id;
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -99,7 +113,7 @@ std::optional<Command> parseCommand(const std::string& line) {
         if (view.substr(0, word.prefix.size()) == word.prefix) {
             Command command;
             command.kind = word.kind;
-            command.malformed = !scanArguments(line, command);
+            command.malformed = !scanArguments(line, word.prefix.size(), command);
             return command;
         }
     }

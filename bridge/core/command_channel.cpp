@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "core/linux_syscalls.hpp"
+#include "core/log.hpp"
 #include "core/paths.hpp"
 
 namespace ostrevane {
@@ -38,27 +40,63 @@ void splitOff(std::string& pending, std::size_t newline, std::string& line) {
     }
 }
 
+void logLongLine() {
+    logLine("run: command line longer than " + std::to_string(kMaxLineBytes) + " bytes dropped");
+}
+
+void logCountFault(std::uint64_t written, std::uint64_t read) {
+    logLine("run: command channel writeCount=" + std::to_string(written) + " is out of range of readCount=" +
+            std::to_string(read) + "; skipping to writeCount");
+}
+
 }  // namespace
 
-bool takeLine(protocol::ChannelFile& channel, std::string& pending, std::string& line) {
+bool takeLine(protocol::ChannelFile& channel, LineAssembly& assembly, std::string& line) {
     line.clear();
+    std::string& pending = assembly.pending;
     std::size_t searchFrom = 0;
+    std::uint64_t taken = 0;
     for (;;) {
         const std::size_t newline = pending.find('\n', searchFrom);
         if (newline != std::string::npos) {
-            splitOff(pending, newline, line);
-            return true;
+            if (!assembly.discarding && newline <= kMaxLineBytes) {
+                splitOff(pending, newline, line);
+                return true;
+            }
+            if (!assembly.discarding) logLongLine();
+            pending.erase(0, newline + 1);
+            assembly.discarding = false;
+            searchFrom = 0;
+            continue;
         }
+        if (!assembly.discarding && pending.size() > kMaxLineBytes) {
+            logLongLine();
+            assembly.discarding = true;
+        }
+        if (assembly.discarding) pending.clear();
         searchFrom = pending.size();
+        // Back to the message loop after one ring's worth, however fast the
+        // host writes.
+        if (taken >= protocol::kChannelRingBytes) return false;
+
         // writeCount before the ring bytes, readCount after them.
         const std::uint64_t written = std::atomic_ref(channel.writeCount).load(std::memory_order_acquire);
         const std::uint64_t read = std::atomic_ref(channel.readCount).load(std::memory_order_relaxed);
-        const std::uint32_t available =
-            std::min(static_cast<std::uint32_t>(written) - static_cast<std::uint32_t>(read), kMaxRingRead);
+        const std::uint64_t ahead = written - read;
+        if (ahead > protocol::kChannelRingBytes) {
+            if (!assembly.countFaultLogged) logCountFault(written, read);
+            assembly.countFaultLogged = true;
+            pending.clear();
+            assembly.discarding = false;
+            std::atomic_ref(channel.readCount).store(written, std::memory_order_release);
+            return false;
+        }
+        const auto available = static_cast<std::uint32_t>(std::min<std::uint64_t>(ahead, kMaxRingRead));
         if (available == 0) {
             return false;
         }
         appendRingBytes(channel, read, available, pending);
+        taken += available;
         std::atomic_ref(channel.readCount).store(read + available, std::memory_order_release);
     }
 }
@@ -89,7 +127,7 @@ bool CommandChannel::readLine(std::string& line) {
     if (!connected_) {
         return false;
     }
-    return takeLine(file(), pending_, line);
+    return takeLine(file(), assembly_, line);
 }
 
 bool CommandChannel::hostGone() const {
@@ -108,7 +146,7 @@ bool CommandChannel::hostGone() const {
 
 void CommandChannel::close() {
     connected_ = false;
-    pending_.clear();
+    assembly_ = LineAssembly{};
     mapping_.close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/log.hpp"
 #include "core/state_commands.hpp"
+#include "editor/show_editor.hpp"
 
 namespace ostrevane {
 namespace {
@@ -10,14 +11,44 @@ std::string idTag(const char* word, unsigned id) {
     return std::string(word) + " id=" + std::to_string(id);
 }
 
-bool present(const InstanceTable& table, unsigned id) {
+InstanceRuntime* find(InstanceTable& table, unsigned id) {
     const auto entry = table.find(id);
-    return entry != table.end() && entry->second;
+    return entry != table.end() ? entry->second.get() : nullptr;
 }
 
-void show(InstanceTable& table, unsigned id) {
-    // Editors cannot be opened by this build yet.
-    logLine(idTag("SHOW", id) + (present(table, id) ? " failed" : " no such instance"));
+void show(InstanceTable& table, unsigned id, std::uint64_t hostWindow) {
+    const std::string tag = idTag("SHOW", id);
+    InstanceRuntime* instance = find(table, id);
+    if (!instance) {
+        logLine(tag + " no such instance");
+        return;
+    }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    LoadFault fault;
+    if (showEditor(instance->plugin, hostWindow, width, height, instance->ipc.shared, fault)) {
+        logLine(tag + " ok " + std::to_string(width) + "x" + std::to_string(height));
+    } else if (fault.valid) {
+        logLine(tag + " FAULTED " + describeFault(fault) + " (editor unavailable, plugin kept)");
+    } else {
+        logLine(tag + " failed");
+    }
+}
+
+void embedded(InstanceTable& table, unsigned id) {
+    if (InstanceRuntime* instance = find(table, id)) refreshEmbeddedEditor(instance->plugin);
+    logLine(idTag("EMBEDDED", id));
+}
+
+// A plug-in that crashes while closing its editor costs the editor, not the
+// bridge and every other instance.
+void hide(InstanceTable& table, unsigned id) {
+    if (InstanceRuntime* instance = find(table, id)) {
+        LoadFault fault;
+        if (!guardedCall(fault, [&] { hideEditor(instance->plugin); }))
+            logLine(idTag("HIDE", id) + " FAULTED " + describeFault(fault));
+    }
+    logLine(idTag("HIDE", id));
 }
 
 }  // namespace
@@ -33,13 +64,13 @@ void dispatchCommand(const Command& command, const std::string& line, InstanceTa
         loadInstance(table, id, command.sampleRate, command.maxBlock, command.path);
         break;
     case CommandKind::show:
-        show(table, id);
+        show(table, id, command.hostWindow);
         break;
     case CommandKind::embedded:
-        logLine(idTag("EMBEDDED", id));
+        embedded(table, id);
         break;
     case CommandKind::hide:
-        logLine(idTag("HIDE", id));
+        hide(table, id);
         break;
     case CommandKind::unload:
         table.erase(id);

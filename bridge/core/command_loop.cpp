@@ -5,6 +5,7 @@
 #include <timeapi.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "core/command_channel.hpp"
@@ -13,6 +14,7 @@
 #include "core/host_pid.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "editor/keyboard_hook.hpp"
 
 namespace ostrevane {
 namespace {
@@ -36,14 +38,30 @@ void idlePass(InstanceTable& table) {
     }
 }
 
-// At most one line per poll: a burst of commands is worked off 48 ms apart.
-void pollOnce(CommandChannel& channel, InstanceTable& table) {
-    std::string line;
-    if (!channel.readLine(line)) {
-        return;
+void logDroppedCommand(const char* reason) noexcept {
+    try {
+        logLine(std::string("run: command abandoned: ") + reason);
+    } catch (...) {
     }
-    if (const auto command = parseCommand(line)) {
-        dispatchCommand(*command, line, table);
+}
+
+// At most one line per poll: a burst of commands is worked off 48 ms apart.
+// Nothing a command throws (an allocation refused on the 32-bit bridge, a
+// thread the system will not start) may end the bridge and every instance
+// with it: the command is abandoned and the loop goes on.
+void pollOnce(CommandChannel& channel, InstanceTable& table) noexcept {
+    try {
+        std::string line;
+        if (!channel.readLine(line)) {
+            return;
+        }
+        if (const auto command = parseCommand(line)) {
+            dispatchCommand(*command, line, table);
+        }
+    } catch (const std::exception& error) {
+        logDroppedCommand(error.what());
+    } catch (...) {
+        logDroppedCommand("unknown exception");
     }
 }
 
@@ -93,6 +111,7 @@ int run(const BridgeArgs& args) {
 
     logLine("run: host pipe broken (DAW gone), exiting");
     table.clear();
+    removeKeyboardHook();
     CoUninitialize();
     if (fineTimer) {
         timeEndPeriod(1);

@@ -50,9 +50,12 @@ void publishIdentity(protocol::BlockHeader& header) {
     storeShared(header.realtimeState, runsRealtime() ? protocol::kRealtimeOn : protocol::kRealtimeOff);
 }
 
+// Any value other than 0 is a request. Were only 1 taken, a host that wrote
+// anything else would leave a word that ends every futex wait at once and is
+// never cleared: the thread would spin at realtime priority.
 bool takeRequest(std::uint32_t& word) {
-    std::uint32_t one = 1;
-    return std::atomic_ref<std::uint32_t>(word).compare_exchange_strong(one, 0);
+    std::atomic_ref<std::uint32_t> request(word);
+    return request.load(std::memory_order_relaxed) != 0 && request.exchange(0) != 0;
 }
 
 // Returns when the host signalled, or at the latest after the wait window.
@@ -141,6 +144,7 @@ void runAudioThread(InstanceRuntime& runtime) {
 
     raisePriority();
     publishIdentity(header);
+    plugin.audioThreadId.store(GetCurrentThreadId(), std::memory_order_relaxed);
     std::uint64_t expected = 1;
     std::uint64_t resyncCount = 0;
     ULONGLONG lastYield = 0;

@@ -2,16 +2,21 @@
 
 #include <windows.h>
 
+#include <system_error>
+
 #include "clap/clap_foreign.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "editor/keyboard_hook.hpp"
+#include "editor/show_editor.hpp"
 #include "foreign/output_ports.hpp"
 #include "transport/audio_thread.hpp"
 #include "transport/plugin_kind.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_loader.hpp"
+#include "vst3/vst3_foreign.hpp"
 
 namespace ostrevane {
 namespace {
@@ -19,6 +24,7 @@ namespace {
 // The host behind each non-VST2 kind; null for a kind not built in, whose
 // LOAD fails with a log line naming the kind.
 std::unique_ptr<ForeignPlugin> createForeignPlugin(PluginKind kind) {
+    if (kind == PluginKind::vst3) return std::make_unique<Vst3Foreign>();
     if (kind == PluginKind::clap) return createClapForeign();
     return nullptr;
 }
@@ -42,31 +48,32 @@ void wakeAudioThread(InstanceIpc& ipc) {
     if (old == 0 && linuxSyscallsAvailable()) sysFutexWake(ipc.requestWord, 1);
 }
 
-void clearEditorWindow(HWND& window, protocol::SharedBlock* shared) {
-    if (!window) return;
-    if (shared) storeShared(shared->header.x11Window, 0u);
-    DestroyWindow(window);
-    window = nullptr;
-}
-
-void shutDownForeign(ForeignPlugin& foreign) {
-    if (foreign.editorOpen) foreign.closeEditor();
-    clearEditorWindow(foreign.editorWindow, foreign.shared);
-    foreign.editorOpen = false;
-    foreign.unload();
+void shutDownForeign(HostedPlugin& plugin) {
+    hideEditor(plugin);
+    plugin.foreign->unload();
 }
 
 void shutDownVst2(HostedPlugin& plugin) {
+    hideEditor(plugin);
     vst2::AEffect* effect = plugin.effect;
-    if (effect && plugin.editorOpen) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
-    clearEditorWindow(plugin.editorWindow, plugin.shared);
-    plugin.editorOpen = false;
     if (effect) {
         dispatch(effect, vst2::effStopProcess);
         dispatch(effect, vst2::effMainsChanged, 0);
         dispatch(effect, vst2::effClose);
     }
     plugin.effect = nullptr;
+}
+
+// False when the system refuses another thread; the instance then stays
+// loaded but does not run.
+bool startAudioThread(InstanceRuntime& runtime) {
+    try {
+        runtime.audioThread = std::thread(runAudioThread, std::ref(runtime));
+        return true;
+    } catch (const std::system_error&) {
+        runtime.running = false;
+        return false;
+    }
 }
 
 }  // namespace
@@ -96,7 +103,7 @@ InstanceRuntime::~InstanceRuntime() {
         LoadFault fault;
         const bool closed = guardedCall(fault, [&] {
             if (plugin.foreign) {
-                shutDownForeign(*plugin.foreign);
+                shutDownForeign(plugin);
             } else {
                 shutDownVst2(plugin);
             }
@@ -109,6 +116,7 @@ InstanceRuntime::~InstanceRuntime() {
         }
     }
 
+    unregisterInstanceEditors(ipc.shared);
     plugin.foreign.reset();
     closeInstanceIpc(ipc);
 }
@@ -164,9 +172,16 @@ void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsign
                    runtime->ipc.shared, fault)) {
         runtime->loaded = true;
         runtime->running = true;
-        runtime->audioThread = std::thread(runAudioThread, std::ref(*runtime));
+        // Ready before the thread exists: a block the host queued before LOAD
+        // may crash at once, and the 2 the thread then stores must stay.
         storeShared(header.state, protocol::kStateReady);
-        logLine(prefix + " Ready");
+        if (startAudioThread(*runtime)) {
+            logLine(prefix + " Ready");
+        } else {
+            logLine("load: the audio thread could not be started");
+            logLine(prefix + " FAILED");
+            storeShared(header.state, protocol::kStateFailed);
+        }
     } else if (fault.valid) {
         logLine(prefix + " FAULTED " + describeFault(fault));
         runtime->faulted = true;

@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/log.hpp"
+#include "editor/editor_size.hpp"
 #include "transport/shared_fields.hpp"
+#include "vst2/time_info.hpp"
 #include "vst2/vst2_publish.hpp"
 #include "vst2/vst2_trace.hpp"
 
@@ -68,58 +69,17 @@ void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
     incrementShared(header.paramEditSerial);
 }
 
+// Records and publishes whatever the plug-in asked for; only a size the
+// window can take reaches the window.
 void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height) {
-    if (plugin.editorWindow && width >= 1 && height >= 1) {
-        SetWindowPos(plugin.editorWindow, nullptr, 0, 0, width, height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width >= 1 && height >= 1) {
+        applyAndPublishEditorSize(editorSlotsOf(plugin), width, height);
+    } else {
+        recordAndPublishEditorSize(editorSlotsOf(plugin), width, height);
     }
-    plugin.editorWidth = width;
-    plugin.editorHeight = height;
-    if (!plugin.shared) return;
-    protocol::BlockHeader& header = plugin.shared->header;
-    storeShared(header.editorWidth, std::max<std::int32_t>(width, 0));
-    storeShared(header.editorHeight, std::max<std::int32_t>(height, 0));
-    incrementShared(header.editorSizeSerial);
 }
 
 }  // namespace
-
-void fillTimeInfo(HostedPlugin& plugin) {
-    const double tempo = plugin.tempo > 0.0 ? plugin.tempo : 120.0;
-    const double rate = static_cast<double>(plugin.sampleRate);
-    double ppq = 0.0;
-    double barStart = 0.0;
-    if (plugin.ppqPosition >= 0.0) {
-        ppq = plugin.ppqPosition;
-        barStart = plugin.barStartPosition;
-    } else {
-        ppq = rate != 0.0 ? plugin.samplePosition / rate * (tempo / 60.0) : 0.0;
-        const double barLength = plugin.timeSigDenominator != 0
-                                     ? plugin.timeSigNumerator * (4.0 / plugin.timeSigDenominator)
-                                     : 4.0;
-        // A zero-length bar (numerator 0) has no bar start to speak of.
-        barStart = barLength != 0.0 ? std::floor(ppq / barLength) * barLength : 0.0;
-    }
-
-    vst2::VstTimeInfo& info = plugin.timeInfo;
-    std::memset(&info, 0, sizeof info);
-    info.samplePos = plugin.samplePosition;
-    info.sampleRate = rate;
-    info.ppqPos = ppq;
-    info.tempo = tempo;
-    info.barStartPos = barStart;
-    info.timeSigNumerator = plugin.timeSigNumerator;
-    info.timeSigDenominator = plugin.timeSigDenominator;
-
-    std::int32_t flags = vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstBarsValid |
-                         vst2::kVstTimeSigValid;
-    if (plugin.playing) flags |= vst2::kVstTransportPlaying;
-    if (plugin.playing != plugin.lastPlaying) {
-        flags |= vst2::kVstTransportChanged;
-        plugin.lastPlaying = plugin.playing;
-    }
-    info.flags = flags;
-}
 
 // Plug-ins may call in with a stack aligned to 4 bytes only (32-bit Windows).
 __attribute__((force_align_arg_pointer)) std::intptr_t __cdecl
@@ -135,9 +95,7 @@ hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std
     case vst2::audioMasterVersion:
         return vst2::kVstVersion;
     case vst2::audioMasterGetTime:
-        if (!plugin) return 0;
-        fillTimeInfo(*plugin);
-        return reinterpret_cast<std::intptr_t>(&plugin->timeInfo);
+        return plugin ? reinterpret_cast<std::intptr_t>(timeInfoForCaller(*plugin)) : 0;
     case vst2::audioMasterIOChanged:
         if (plugin && plugin->shared && plugin->effect) {
             publishVst2Latency(*plugin);

@@ -14,7 +14,4 @@ std::intptr_t __cdecl hostCallback(vst2::AEffect* effect, std::int32_t opcode,
                                               std::int32_t index, std::intptr_t value, void* ptr,
                                               float opt);
 
-// Rewrites plugin.timeInfo from the transport snapshot (audioMasterGetTime).
-void fillTimeInfo(HostedPlugin& plugin);
-
 }  // namespace ostrevane

@@ -34,6 +34,17 @@ struct Vst2EventList {
 static_assert(offsetof(Vst2EventList, reserved) == offsetof(vst2::VstEvents, reserved));
 static_assert(offsetof(Vst2EventList, events) == offsetof(vst2::VstEvents, events));
 
+// What audioMasterGetTime is computed from: one block's transport.
+struct TransportSnapshot {
+    double tempo = 120.0;
+    double ppqPosition = -1.0;
+    double barStartPosition = 0.0;
+    double samplePosition = 0.0;
+    bool playing = false;
+    std::int32_t timeSigNumerator = 4;
+    std::int32_t timeSigDenominator = 4;
+};
+
 struct HostedPlugin {
     HostedPlugin() = default;
     HostedPlugin(const HostedPlugin&) = delete;
@@ -45,7 +56,14 @@ struct HostedPlugin {
     // True while the bridge itself calls setParameter; the plug-in's automation
     // reports in that time are not passed on to the host.
     std::atomic<bool> applyingHostChanges{false};
+
+    // Latency publication may start on three threads at once: the audio
+    // thread's idle work, the command thread after a rate change and any
+    // thread of the plug-in through audioMasterIOChanged. One thread publishes
+    // at a time; one that finds it busy leaves a recheck (vst2_publish.cpp).
     std::int32_t reportedLatency = -1;
+    std::atomic<bool> latencyPublishing{false};
+    std::atomic<bool> latencyRecheck{false};
 
     HWND editorWindow = nullptr;
     bool editorOpen = false;
@@ -62,17 +80,16 @@ struct HostedPlugin {
     std::atomic<std::uint8_t> pauseRequested{0};
     std::atomic<std::uint8_t> inProcess{0};
 
-    // Transport of the block being processed, answered by audioMasterGetTime.
-    double tempo = 120.0;
-    double ppqPosition = -1.0;
-    double barStartPosition = 0.0;
-    double samplePosition = 0.0;
-    bool playing = false;
-    bool lastPlaying = false;
-    std::int32_t timeSigNumerator = 4;
-    std::int32_t timeSigDenominator = 4;
-
-    vst2::VstTimeInfo timeInfo{};
+    // Transport of the block being processed, answered by audioMasterGetTime
+    // (time_info.hpp). The audio thread writes it with transportVersion odd,
+    // so that the plug-in's other threads can take a consistent copy.
+    TransportSnapshot transport;
+    std::atomic<std::uint32_t> transportVersion{0};
+    // The instance's audio thread, 0 before it runs. Its calls get `timeInfo`
+    // and see the transport change; every other thread gets a record of its own.
+    std::atomic<DWORD> audioThreadId{0};
+    bool lastPlaying = false;      // audio thread only
+    vst2::VstTimeInfo timeInfo{};  // audio thread only
     Vst2EventList eventList{};
     std::int32_t traceCount = 0;
     vst2::VstMidiEvent midiEvents[kVst2EventCapacity]{};

@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "transport/block_buffers.hpp"
 #include "transport/shared_fields.hpp"
+#include "vst2/time_info.hpp"
 #include "vst2/vst2_trace.hpp"
 
 namespace ostrevane {
@@ -22,13 +23,15 @@ constexpr std::int32_t kMidiEventByteSize = 24;
 std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
 
 void takeTransport(HostedPlugin& plugin, const BlockHeader* header, const BlockSlot* slot) {
-    plugin.tempo = slot->tempo;
-    plugin.samplePosition = slot->samplePosition;
-    plugin.playing = slot->playing != 0;
-    plugin.ppqPosition = slot->ppqPosition;
-    plugin.barStartPosition = slot->barStartPosition;
-    plugin.timeSigNumerator = orFour(header->timeSigNumerator);
-    plugin.timeSigDenominator = orFour(header->timeSigDenominator);
+    TransportSnapshot transport;
+    transport.tempo = slot->tempo;
+    transport.samplePosition = slot->samplePosition;
+    transport.playing = slot->playing != 0;
+    transport.ppqPosition = slot->ppqPosition;
+    transport.barStartPosition = slot->barStartPosition;
+    transport.timeSigNumerator = orFour(header->timeSigNumerator);
+    transport.timeSigDenominator = orFour(header->timeSigDenominator);
+    storeTransport(plugin, transport);
 }
 
 void buildEvents(HostedPlugin& plugin, const BlockSlot* slot, std::uint32_t frames) {
@@ -58,7 +61,7 @@ void traceBlock(HostedPlugin& plugin, std::uint32_t frames) {
     ++plugin.traceCount;
     char text[160];
     std::snprintf(text, sizeof text, "block frames=%u pos=%f ppq=%f play=%d", frames,
-                  plugin.samplePosition, plugin.ppqPosition, plugin.playing ? 1 : 0);
+                  plugin.transport.samplePosition, plugin.transport.ppqPosition, plugin.transport.playing ? 1 : 0);
     std::string line = text;
     for (std::int32_t i = 0; i < list.numEvents; ++i) {
         const vst2::VstMidiEvent& event = plugin.midiEvents[i];

@@ -5,6 +5,7 @@
 #include "interruption.hpp"
 #include "options.hpp"
 #include "scan_command.hpp"
+#include "show_command.hpp"
 
 #include <ostrevane/errors.hpp>
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     defineCommandLine(app, line);
     ScanOptions scan;
     CLI::App* scanCommand = defineScan(app, scan);
+    ShowOptions show;
+    CLI::App* showCommand = defineShowCommand(app, show);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
     try {
         if (*line.infoCommand) return runInfo(line.info);
         if (*scanCommand) return runScan(scan);
+        if (*showCommand) return runShow(show);
         return runRender(line.render);
     } catch (const Interrupted& e) {
         return fail(e.what(), e.code());

@@ -16,7 +16,8 @@ constexpr const char* kEnvironmentHelp =
 
 void addPluginIdOption(CLI::App& command, std::string& pluginId) {
     command.add_option("--plugin-id", pluginId,
-                       "The plug-in to use in a CLAP file that holds several (its id; default: the first)");
+                       "The plug-in to use in a file that holds several (CLAP: its id; VST3: its class id, 32 "
+                       "hexadecimal digits; default: the first)");
 }
 
 void defineInfo(CLI::App& app, CommandLine& line) {
@@ -46,6 +47,9 @@ void defineRender(CLI::App& app, CommandLine& line) {
     cmd->add_option("--sidechain", o.sidechain,
                     "Sound file fed to the plug-in's sidechain input (its inputs 3 and 4; a mono file feeds both), "
                     "at the rate of the render");
+    cmd->add_flag("--all-outputs", o.allOutputs,
+                  "Switch every extra output port on and write it after the main pair; without it a VST3 "
+                  "plug-in's main pair alone is written");
     cmd->add_option("--midi", o.midi,
                     "Standard MIDI File; its events are placed at their exact frames using the file's tempo map");
     cmd->add_option("--rate", o.rate, "Sample rate in Hz (default: the input's rate, else 48000)")

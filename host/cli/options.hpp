@@ -28,6 +28,7 @@ struct RenderOptions {
     std::string output;
     std::string input;      // empty: no audio input
     std::string sidechain;  // empty: no sidechain input
+    bool allOutputs = false;
     std::string midi;       // empty: no MIDI
     std::optional<std::uint32_t> rate;  // default: the input's rate, else 48000
     std::uint32_t block = 512;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 namespace ostrevane::cli {
@@ -135,6 +136,17 @@ void PluginSession::processBlock(const BlockInput& input, std::span<float* const
     } catch (const Error& e) {
         throwIfBridgeExited(during);
         throw CliError("the bridge failed while " + during + ": " + e.what());
+    }
+}
+
+void PluginSession::enableBuses(std::uint32_t mask) {
+    const std::uintmax_t mark = bridge_->log().size();
+    instance_->setBusEnableMask(mask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& message : bridge_->log().messagesFrom(mark))
+            if (message.find("buses switched") != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

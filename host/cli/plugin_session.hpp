@@ -43,6 +43,11 @@ public:
     // of silence (transport stopped) and returns the latency reported then.
     std::int32_t settleLatency(std::uint32_t frames);
 
+    // Sets the bus-enable mask (bit 0 the sidechain, bit k extra output port
+    // k - 1) and waits up to a second for the bridge to switch the buses, so
+    // that the first block already uses them.
+    void enableBuses(std::uint32_t mask);
+
     // Restores a state file. A file saved for another plug-in is refused
     // unless `force`; a raw state (no header) adds a note to `notes`. Throws
     // CliError when the file cannot be read or the plug-in rejects it or

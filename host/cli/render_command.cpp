@@ -158,10 +158,20 @@ int runRender(const RenderOptions& o) {
     applyParameterSettings(o, instance);
     throwIfInterrupted("nothing was written");
 
-    const auto outputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
+    const auto published =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(instance.outputs(), 0, protocol::kOutputChannels));
     const auto inputs = static_cast<std::size_t>(std::clamp<std::int32_t>(instance.inputs(), 0, protocol::kInputChannels));
-    if (outputs == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
+    if (published == 0) throw CliError(o.plugin + " has no audio outputs, so there is nothing to render");
     if (in.sidechain && inputs < 4) throw CliError(o.plugin + " has no sidechain input; drop --sidechain");
+    // A VST3 plug-in's sidechain and extra ports play only once switched on;
+    // without --all-outputs its main pair alone is written.
+    std::uint32_t busMask = in.sidechain ? 1u : 0u;
+    if (o.allOutputs)
+        for (std::size_t port = 0; 2 + 2 * port < published; ++port) busMask |= 1u << (port + 1);
+    if (busMask != 0) session.enableBuses(busMask);
+    const std::size_t outputs = o.allOutputs || session.binary().kind != PluginKind::vst3
+                                    ? published
+                                    : std::min<std::size_t>(published, 2);
     // With a sidechain file the input file feeds the main pair only.
     const std::size_t mainInputs = in.sidechain ? 2 : inputs;
     const int fileChannels = in.audio ? in.audio->channels() : 0;

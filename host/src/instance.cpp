@@ -87,6 +87,7 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
 Instance::~Instance() {
     bridge_.removeExitWakeWord(&objects_.response()->completionSerial);
     try {
+        hideEditor();
         if (!bridge_.exitCode()) bridge_.send("UNLOAD " + idText(id_));
     } catch (...) {
         // The bridge is gone or hung; its objects go with us all the same.
@@ -165,6 +166,14 @@ std::vector<std::string> Instance::portNames() const {
         names.emplace_back(std::begin(raw), end);
     }
     return names;
+}
+
+void Instance::setBusEnableMask(std::uint32_t mask) noexcept {
+    std::atomic_ref<std::uint32_t>(header().busEnableMask).store(mask, std::memory_order_release);
+}
+
+std::uint32_t Instance::busEnableMask() const noexcept {
+    return std::atomic_ref<std::uint32_t>(objects_.block()->header.busEnableMask).load(std::memory_order_acquire);
 }
 
 // ---- audio thread ----
@@ -416,6 +425,67 @@ InstanceChanges Instance::pollChanges() noexcept {
     c.editorWidth = acquire(h.editorWidth);
     c.editorHeight = acquire(h.editorHeight);
     return c;
+}
+
+// ---- editor ----
+
+EditorSize Instance::requestEditor(std::uint64_t parent, std::chrono::milliseconds timeout) {
+    auto& h = header();
+    const std::uint32_t before = acquire(h.editorSizeSerial);
+    const auto mark = bridge_.log().size();
+    bridge_.send("SHOW " + idText(id_) + " " + std::to_string(parent));
+    const std::string prefix = "SHOW id=" + idText(id_) + " ";
+    const auto deadline = Clock::now() + timeout;
+    // A SHOW that opens the editor publishes its size; one on an editor that
+    // is open already only answers in the log.
+    while (acquire(h.editorSizeSerial) == before) {
+        const auto messages = bridge_.log().messagesFrom(mark);
+        const auto answer = std::find_if(messages.begin(), messages.end(),
+                                         [&](const std::string& m) { return m.starts_with(prefix); });
+        if (answer != messages.end()) {
+            if (answer->starts_with(prefix + "ok ")) break;
+            if (answer->starts_with(prefix + "no such instance"))
+                throw Error("The bridge does not know " + describe() +
+                            " for SHOW; it has been unloaded or the bridge was restarted, so load it again.");
+            if (answer->find(" FAULTED ") != std::string::npos)
+                throw Error("The editor of " + describe() + " crashed while opening (" + *answer +
+                            "); the plug-in goes on processing, but its editor cannot be shown.");
+            // The reason is the bridge's line just before the answer.
+            const std::string reason = answer != messages.begin() ? " (" + *std::prev(answer) + ")" : "";
+            throw Error("The bridge could not open the editor of " + describe() + reason +
+                        "; the plug-in may have no editor.");
+        }
+        if (Clock::now() >= deadline)
+            throw TimeoutError("SHOW for " + describe() + " got no answer within " + std::to_string(timeout.count()) +
+                               " ms; the plug-in may hang while opening its editor.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {acquire(h.editorWidth), acquire(h.editorHeight)};
+}
+
+EditorEmbedding& Instance::showEditor(std::uint64_t parent, const EmbedOptions& options) {
+    if (editor_ && editor_->parent() == parent) return *editor_;
+    hideEditor();
+    const EditorSize size = requestEditor(parent, options.timeout);
+    try {
+        const std::uint32_t window = acquire(header().x11Window);
+        if (window == 0)
+            throw Error("Wine gave the editor of " + describe() +
+                        " no X11 window; run the bridge with DISPLAY set, under Wine's X11 driver.");
+        editor_ = std::make_unique<EditorEmbedding>(header(), window, parent, size, options);
+    } catch (...) {
+        try { bridge_.send("HIDE " + idText(id_)); } catch (...) {}
+        throw;
+    }
+    bridge_.send("EMBEDDED " + idText(id_));
+    return *editor_;
+}
+
+void Instance::hideEditor() {
+    if (!editor_) return;
+    // The window leaves the parent before the bridge destroys it.
+    editor_.reset();
+    if (!bridge_.exitCode()) bridge_.send("HIDE " + idText(id_));
 }
 
 }  // namespace ostrevane

@@ -16,7 +16,7 @@ namespace {
 // Stands in for the host: bytes first, then writeCount.
 struct FakeChannel {
     std::unique_ptr<ChannelFile> file = std::make_unique<ChannelFile>();
-    std::string pending;
+    LineAssembly assembly;
 
     explicit FakeChannel(std::uint64_t start = 0) {
         file->writeCount = start;
@@ -32,7 +32,7 @@ struct FakeChannel {
 
     std::optional<std::string> take() {
         std::string line;
-        if (!takeLine(*file, pending, line)) {
+        if (!takeLine(*file, assembly, line)) {
             CHECK(line.empty());
             return std::nullopt;
         }
@@ -56,11 +56,11 @@ TEST_CASE("a line split across writes is returned once complete") {
     channel.write("LOAD 1 44100");
     CHECK_FALSE(channel.take());
     CHECK_FALSE(channel.take());  // several polls later, still nothing
-    CHECK(channel.pending == "LOAD 1 44100");
+    CHECK(channel.assembly.pending == "LOAD 1 44100");
     channel.write(" 512 /x.dll\nHI");
     CHECK(channel.take() == "LOAD 1 44100 512 /x.dll");
     CHECK_FALSE(channel.take());
-    CHECK(channel.pending == "HI");
+    CHECK(channel.assembly.pending == "HI");
 }
 
 TEST_CASE("only one carriage return before the line feed is dropped") {
@@ -101,6 +101,66 @@ TEST_CASE("reading wraps around the ring and across 2^32 of the counters") {
     channel.write("SAVESTATE 77\n");
     CHECK(channel.take() == "SAVESTATE 77");
     CHECK(channel.file->readCount == 0xFFFFFFF8ull + 13);
+}
+
+// A bogus writeCount once made one read drain up to 4 GiB into pending, or
+// replay stale ring contents as commands.
+TEST_CASE("a writeCount out of range of readCount skips to it and drops the partial line") {
+    struct Case {
+        std::string name;
+        std::uint64_t writeCount;
+    };
+    const std::uint64_t start = 1000;
+    const std::uint64_t read = start + 14;  // after "UNLOAD 5\nHIDE "
+    const Case cases[] = {
+        {"three rings ahead", read + 3ull * protocol::kChannelRingBytes},
+        {"4 GiB ahead", read + 0xFFFFFFFFull},
+        {"one byte more than the ring", read + protocol::kChannelRingBytes + 1},
+        {"behind readCount", read - 10},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        FakeChannel channel(start);
+        channel.write("UNLOAD 5\nHIDE ");
+        CHECK(channel.take() == "UNLOAD 5");
+        CHECK(channel.take() == std::nullopt);  // "HIDE " waits in pending
+        REQUIRE(channel.file->readCount == read);
+        channel.file->writeCount = c.writeCount;
+        CHECK(channel.take() == std::nullopt);
+        CHECK(channel.file->readCount == c.writeCount);
+        CHECK(channel.assembly.pending.empty());
+        channel.write("HIDE 2\n");  // the host goes on from there
+        CHECK(channel.take() == "HIDE 2");
+    }
+}
+
+TEST_CASE("a writeCount exactly one ring ahead is read") {
+    FakeChannel channel;
+    const std::string fill = std::string(protocol::kChannelRingBytes - 8, 'x') + "\nHIDE 3\n";
+    channel.write(fill);
+    CHECK(channel.take() == std::string(protocol::kChannelRingBytes - 8, 'x'));
+    CHECK(channel.take() == "HIDE 3");
+}
+
+TEST_CASE("a line longer than the cap is dropped up to its end, without growing pending") {
+    FakeChannel channel;
+    // Written as a host would, a piece at a time as the reader frees room.
+    const auto writeLong = [&](std::size_t length) {
+        for (std::size_t at = 0; at < length; at += 40000) {
+            channel.write(std::string(std::min<std::size_t>(40000, length - at), 'L'));
+            CHECK(channel.take() == std::nullopt);
+            CHECK(channel.assembly.pending.size() <= kMaxLineBytes + kMaxRingRead);
+        }
+    };
+    writeLong(kMaxLineBytes + 1);
+    channel.write("tail\nHIDE 4\n");
+    CHECK(channel.take() == "HIDE 4");
+
+    writeLong(kMaxLineBytes);  // at the cap: still a line
+    channel.write("\n");
+    const auto line = channel.take();
+    REQUIRE(line.has_value());
+    CHECK(line->size() == kMaxLineBytes);
 }
 
 TEST_CASE("CommandChannel opens a host-made file and marks it attached") {

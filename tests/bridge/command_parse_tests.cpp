@@ -37,6 +37,36 @@ TEST_CASE("command lines are matched by word and blank, in order") {
     }
 }
 
+// A number outside 32 bits once saturated or wrapped onto another instance:
+// "UNLOAD 4294967297" acted on 4294967295 and "HIDE -4294967295" on 1.
+TEST_CASE("numbers outside 32 bits are malformed, never another instance") {
+    for (const char* line : {"UNLOAD 4294967296", "UNLOAD 4294967297", "HIDE -4294967295", "HIDE -2147483649",
+                             "SAVESTATE 99999999999999999999", "SHOW 18446744073709551617 5",
+                             "SETRATE -4294967295 48000", "LOAD 4294967297 48000 512 x.dll",
+                             "LOAD 7 4294967296 512 x.dll", "LOAD 7 48000 -4294967295 x.dll", "UNLOAD -", "UNLOAD +"}) {
+        CAPTURE(line);
+        const auto command = parseCommand(line);
+        REQUIRE(command.has_value());
+        CHECK(command->malformed);
+    }
+    struct Case {
+        const char* line;
+        std::uint32_t id;
+    };
+    const Case kept[] = {
+        {"UNLOAD 4294967295", 4294967295u}, {"UNLOAD 0004294967295", 4294967295u},
+        {"HIDE -1", 4294967295u},            {"HIDE -2147483648", 2147483648u},
+        {"HIDE +12", 12},                    {"PARAMINFO \t 3", 3},
+    };
+    for (const Case& c : kept) {
+        CAPTURE(c.line);
+        const auto command = parseCommand(c.line);
+        REQUIRE(command.has_value());
+        CHECK_FALSE(command->malformed);
+        CHECK(command->id == c.id);
+    }
+}
+
 TEST_CASE("lines of four bytes or fewer and unknown words are dropped") {
     for (const char* line : {"", "LOAD", "HIDE", "LOAD3 1 2 3 x", "load 1 2 3 x", "FOO 1 2", "SHOWX 1 2",
                              "LOADSTATE3"}) {

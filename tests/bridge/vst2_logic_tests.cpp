@@ -9,7 +9,7 @@
 
 #include "transport/audio_thread.hpp"
 #include "transport/plugin_kind.hpp"
-#include "vst2/host_callback.hpp"
+#include "vst2/time_info.hpp"
 #include "vst2/vst2_state.hpp"
 
 using namespace ostrevane;
@@ -94,34 +94,34 @@ TEST_CASE("resynchronisation picks the smallest pending block in its own slot") 
 }
 
 TEST_CASE("time info derives musical position from the sample position") {
-    HostedPlugin plugin;
-    plugin.sampleRate = 48000;
-    plugin.tempo = 0.0;
-    plugin.ppqPosition = -1.0;
-    plugin.samplePosition = 96000.0;
-    plugin.timeSigNumerator = 3;
-    plugin.timeSigDenominator = 4;
+    TransportSnapshot transport;
+    transport.tempo = 0.0;
+    transport.ppqPosition = -1.0;
+    transport.samplePosition = 96000.0;
+    transport.timeSigNumerator = 3;
+    transport.timeSigDenominator = 4;
 
-    fillTimeInfo(plugin);
-    CHECK(plugin.timeInfo.tempo == 120.0);
-    CHECK(plugin.timeInfo.ppqPos == 4.0);
-    CHECK(plugin.timeInfo.barStartPos == 3.0);
-    CHECK(plugin.timeInfo.flags == 0x2E00);
+    vst2::VstTimeInfo info{};
+    fillTimeInfo(transport, 48000, false, info);
+    CHECK(info.tempo == 120.0);
+    CHECK(info.ppqPos == 4.0);
+    CHECK(info.barStartPos == 3.0);
+    CHECK(info.flags == 0x2E00);
 
-    plugin.playing = true;
-    fillTimeInfo(plugin);
-    CHECK(plugin.timeInfo.flags == 0x2E03);
-    fillTimeInfo(plugin);
-    CHECK(plugin.timeInfo.flags == 0x2E02);
+    transport.playing = true;
+    fillTimeInfo(transport, 48000, true, info);
+    CHECK(info.flags == 0x2E03);
+    fillTimeInfo(transport, 48000, false, info);
+    CHECK(info.flags == 0x2E02);
 
     SUBCASE("a given ppq position and bar start are passed on unchanged") {
-        plugin.ppqPosition = 7.5;
-        plugin.barStartPosition = 6.0;
-        plugin.tempo = 90.0;
-        fillTimeInfo(plugin);
-        CHECK(plugin.timeInfo.ppqPos == 7.5);
-        CHECK(plugin.timeInfo.barStartPos == 6.0);
-        CHECK(plugin.timeInfo.tempo == 90.0);
+        transport.ppqPosition = 7.5;
+        transport.barStartPosition = 6.0;
+        transport.tempo = 90.0;
+        fillTimeInfo(transport, 48000, false, info);
+        CHECK(info.ppqPos == 7.5);
+        CHECK(info.barStartPos == 6.0);
+        CHECK(info.tempo == 90.0);
     }
 }
 

@@ -1,13 +1,17 @@
 #include "support.hpp"
 
-#include <fstream>
-
 namespace e2e {
 
 ostrevane::WineSetup wine() {
     ostrevane::WineSetup w;
     w.prefix = OSTREVANE_TEST_WINEPREFIX;
     w.bridgeDir = OSTREVANE_TEST_WIN64_BIN;
+    return w;
+}
+
+ostrevane::WineSetup windowedWine() {
+    ostrevane::WineSetup w = wine();
+    w.prefix = OSTREVANE_TEST_X11_WINEPREFIX;
     return w;
 }
 
@@ -18,13 +22,5 @@ ostrevane::BridgeOptions bridgeOptions() {
 }
 
 std::filesystem::path pluginDir() { return OSTREVANE_TEST_WIN64_BIN; }
-
-ostrevane::EnvironmentList testDisplay() {
-    std::ifstream in(OSTREVANE_TEST_DISPLAY_FILE);
-    long pid = 0;
-    std::string display;
-    in >> pid >> display;
-    return {{"DISPLAY", display}};
-}
 
 }  // namespace e2e

@@ -14,13 +14,12 @@ using namespace std::chrono_literals;
 
 // wine64, the build's Wine prefix and the x86_64 bridge folder.
 ostrevane::WineSetup wine();
+// The same with the prefix of the tests with windows (x11_support.hpp).
+ostrevane::WineSetup windowedWine();
 // Bridge options with wine() filled in.
 ostrevane::BridgeOptions bridgeOptions();
 // Where the Windows sub-build puts the fixture plug-ins.
 std::filesystem::path pluginDir();
-// DISPLAY of the test run's Xvfb (started with the Wine prefix), for bridges
-// that open windows.
-ostrevane::EnvironmentList testDisplay();
 
 // Generous limits: the machine is shared, and Wine start-up varies a lot.
 inline constexpr auto kLogWait = 10s;

@@ -2,6 +2,7 @@
 // (a VST3 bundle as one), classified without a person answering its dialogs,
 // and the answers reused from the cache on the next scan.
 #include "cli_support.hpp"
+#include "x11_support.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,7 @@ void write32BitLibrary(const fs::path& path) {
 }
 
 struct ScanFolder {
+    e2e::Xvfb xvfb;  // the probes inherit its DISPLAY
     fs::path root = scratchDir();
     fs::path plugins = root / "plugins";
     fs::path cache = root / "cache";
@@ -58,7 +60,7 @@ struct ScanFolder {
         std::vector<std::string> args{"scan", plugins.string()};
         args.insert(args.end(), options.begin(), options.end());
         return runTool(args, {{"XDG_CACHE_HOME", cache.string()},
-                              {"DISPLAY", e2e::testDisplay().front().second},
+                              {"WINEPREFIX", e2e::windowedWine().prefix.string()},
                               {"OSTREVANE_WINE", (wineDir / "wine64").string()}});
     }
 };

@@ -1,6 +1,6 @@
 // Probe mode end to end: the bridge classifies a plug-in file by its exit
-// code, answering message boxes and dismissing dialogs on its own, on the
-// test run's X server.
+// code, answering message boxes and dismissing dialogs on its own, on an X
+// server of the test's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <ostrevane/temp_directory.hpp>
 
 #include "support.hpp"
+#include "x11_support.hpp"
 
 using namespace ostrevane;
 using namespace e2e;
@@ -19,13 +20,14 @@ class Probe : public testing::Test {
 protected:
     ProbeResult probe(const std::filesystem::path& plugin) {
         ProbeOptions options;
-        options.wine = wine();
-        options.environment = testDisplay();
+        options.wine = windowedWine();
         options.timeout = std::chrono::seconds(60);
         return probePlugin(plugin, options);
     }
 
     static std::filesystem::path fixture(const std::string& name) { return pluginDir() / (name + ".dll"); }
+
+    Xvfb xvfb;  // the probes inherit its DISPLAY
 };
 
 std::ptrdiff_t countOf(const std::vector<std::string>& log, const std::string& line) {
@@ -96,7 +98,7 @@ TEST_F(Probe, BridgeAnswersUnusableForMissingFilesAndLibrariesWithoutEntry) {
     const std::string paths[] = {"/nonexistent/plugin.dll", "C:\\windows\\system32\\version.dll"};
     for (const auto& path : paths) {
         TempDirectory dir;
-        BridgeProcess bridge({wine(), {"--probe", path}, testDisplay(), dir.path()});
+        BridgeProcess bridge({windowedWine(), {"--probe", path}, {}, dir.path()});
         EXPECT_EQ(bridge.waitExit(std::chrono::seconds(60)), 2) << path;
         EXPECT_TRUE(BridgeLog(dir.path()).contains("probe: " + path + " -> 2")) << path;
     }

@@ -88,3 +88,42 @@ TEST(Vst2HostCallback, IdentityCapabilitiesAndSizeRequests) {
     EXPECT_EQ(acquire(header.editorHeight), 300);
     EXPECT_EQ(acquire(header.editorSizeSerial), 1u);
 }
+
+// A plug-in thread asking for the time once rewrote the record the audio
+// thread's plug-in was reading and consumed its "transport changed" flag.
+TEST(Vst2HostCallback, TimeAskedFromAPluginThreadLeavesTheAudioThreadsAnswerAlone) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(config(1, "time_from_own_thread", 48000));
+    Block block(16);
+    Channels out = run(*instance, block);
+    EXPECT_EQ(out[0][0], 0x2E00);
+
+    block.transport.playing = true;
+    block.transport.tempo = 140.0;
+    block.transport.samplePosition = 4096.0;
+    out = run(*instance, block);
+    EXPECT_EQ(out[0][0], 0x2E03);   // the audio thread's answer, read after the other call
+    EXPECT_EQ(out[1][0], 140.0f);
+    EXPECT_EQ(out[2][0], 0x2E02);   // the plug-in thread sees playing, never the change
+    EXPECT_EQ(out[3][0], 4096.0f);  // the same block's transport
+    EXPECT_EQ(out[4][0], 0.0f);     // two records
+    out = run(*instance, block);
+    EXPECT_EQ(out[0][0], 0x2E02);
+}
+
+// Latency reports from a plug-in thread racing the audio thread's once
+// published one value twice, or a stale one after a newer one.
+TEST(Vst2HostCallback, LatencyRacingFromTwoThreadsIsPublishedOncePerChange) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(config(1, "latency_storm"));
+    auto& header = instance->header();
+    const std::uint32_t before = acquire(header.latencySerial);
+    Channels out = run(*instance, Block(16));
+    const auto changes = static_cast<std::uint32_t>(out[1][0]);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (out[0][0] != 1.0f && std::chrono::steady_clock::now() < deadline) out = run(*instance, Block(16));
+    ASSERT_EQ(out[0][0], 1.0f) << "the plug-in's latency changes did not finish";
+    run(*instance, Block(16));
+    EXPECT_EQ(acquire(header.latency), static_cast<std::int32_t>(changes));
+    EXPECT_LE(acquire(header.latencySerial) - before, changes);
+}

@@ -2,8 +2,8 @@
 // parameter changes and the state-family commands.
 //
 // Threads: the constructor, the destructor, the commands (setSampleRate,
-// saveState, loadState, parameters) and pollChanges belong to the DAW's
-// command thread. submit, wait, process, output, queueParameter and the raw
+// saveState, loadState, parameters), the editor (showEditor, hideEditor; see
+// editor.hpp) and pollChanges belong to the DAW's command thread. submit, wait, process, output, queueParameter and the raw
 // slot access belong to one audio thread; they take no lock and allocate
 // nothing (except to report a failure). The header facts may be read from any
 // thread.
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <ostrevane/blocks.hpp>
+#include <ostrevane/editor.hpp>
 #include <ostrevane/instance_objects.hpp>
 #include <ostrevane/parameters.hpp>
 
@@ -68,7 +69,8 @@ public:
     // Throws Error with the bridge's reason when the load fails, TimeoutError
     // when the bridge gives no answer.
     Instance(Bridge& bridge, const InstanceConfig& config);
-    // Sends UNLOAD (if the bridge still runs) and removes the objects and files.
+    // Gives an embedded editor back (hideEditor), sends UNLOAD (if the bridge
+    // still runs) and removes the objects and files.
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -87,6 +89,14 @@ public:
     bool realtime() const noexcept;
     bool faulted() const noexcept;
     std::uint32_t faultCode() const noexcept;
+
+    // Which optional buses the plug-in should run (VST3 and CLAP): bit 0 the
+    // sidechain input, bit k (k >= 1) the extra output port k - 1 of
+    // portNames(). The bridge switches buses on its next idle tick (about
+    // 16 ms); until then the outputs of a switched-off port stay silent.
+    // Any thread.
+    void setBusEnableMask(std::uint32_t mask) noexcept;
+    std::uint32_t busEnableMask() const noexcept;
 
     // ---- audio thread ----
     void setTimeSignature(std::int32_t numerator, std::int32_t denominator) noexcept;
@@ -126,6 +136,17 @@ public:
     std::vector<ParameterInfo> parameters();
     InstanceChanges pollChanges() noexcept;
 
+    // Opens the plug-in's editor and embeds it into the X11 window `parent`
+    // (editor.hpp). Returns the embedding already made when there is one for
+    // the same parent. Throws Error when the plug-in has no editor, the bridge
+    // cannot open it (a crash included; the instance goes on processing), Wine
+    // gives it no X11 window or the X server cannot be reached.
+    EditorEmbedding& showEditor(std::uint64_t parent, const EmbedOptions& options = {});
+    // Gives the window back and sends HIDE; nothing without an editor.
+    void hideEditor();
+    // The current embedding; null without one.
+    EditorEmbedding* editor() noexcept { return editor_.get(); }
+
     std::filesystem::path stateFile() const;
     std::filesystem::path parameterFile() const;
     void setCommandTimeout(std::chrono::milliseconds timeout) noexcept { commandTimeout_ = timeout; }
@@ -148,6 +169,8 @@ private:
     void settle(const std::string& word, CommandCount& count, std::uint32_t& serial);
     bool caughtUp(CommandCount& count, std::uint32_t& serial) const noexcept;
     void throwIfBridgeExited() const;
+    // Sends SHOW and waits for the bridge's answer; the size it published.
+    EditorSize requestEditor(std::uint64_t parent, std::chrono::milliseconds timeout);
     std::string describe() const;
     [[noreturn]] void throwFault() const;
     // After a wait was stopped: BridgeExited or PluginFault.
@@ -167,6 +190,7 @@ private:
     std::unique_ptr<detail::ServiceTime> serviceTime_;  // the audio thread's
     CommandCount control_;    // SETRATE, SAVESTATE, LOADSTATE
     CommandCount paramInfo_;  // PARAMINFO
+    std::unique_ptr<EditorEmbedding> editor_;
 };
 
 }  // namespace ostrevane

@@ -6,6 +6,7 @@
 #include <ostrevane/bridge_log.hpp>
 #include <ostrevane/bridge_process.hpp>
 #include <ostrevane/channel.hpp>
+#include <ostrevane/editor.hpp>
 #include <ostrevane/errors.hpp>
 #include <ostrevane/instance.hpp>
 #include <ostrevane/instance_objects.hpp>

@@ -1,0 +1,39 @@
+#include "editor/editor_size.hpp"
+
+#include <algorithm>
+
+#include "editor/editor_window.hpp"
+#include "transport/shared_fields.hpp"
+#include "vst2/hosted_plugin.hpp"
+
+namespace ostrevane {
+
+EditorSlots editorSlotsOf(ForeignPlugin& foreign) {
+    return {foreign.editorWindow, foreign.editorOpen, foreign.editorWidth, foreign.editorHeight, foreign.shared};
+}
+
+EditorSlots editorSlotsOf(HostedPlugin& plugin) {
+    if (plugin.foreign) return editorSlotsOf(*plugin.foreign);
+    return {plugin.editorWindow, plugin.editorOpen, plugin.editorWidth, plugin.editorHeight, plugin.shared};
+}
+
+void publishEditorSize(protocol::SharedBlock* shared, std::int32_t width, std::int32_t height) {
+    if (!shared) return;
+    protocol::BlockHeader& header = shared->header;
+    storeShared(header.editorWidth, std::max<std::int32_t>(width, 0));
+    storeShared(header.editorHeight, std::max<std::int32_t>(height, 0));
+    incrementShared(header.editorSizeSerial);
+}
+
+void recordAndPublishEditorSize(EditorSlots editor, std::int32_t width, std::int32_t height) {
+    editor.width = width;
+    editor.height = height;
+    publishEditorSize(editor.shared, width, height);
+}
+
+void applyAndPublishEditorSize(EditorSlots editor, std::int32_t width, std::int32_t height) {
+    if (editor.window) resizeEditorWindow(editor.window, width, height);
+    recordAndPublishEditorSize(editor, width, height);
+}
+
+}  // namespace ostrevane

@@ -1,0 +1,46 @@
+// The one rule by which an editor size reaches the window and the host, for
+// VST2 editors and foreign ones alike: the window is resized, the size
+// recorded, and the size published in the shared block (width and height
+// first, clamped at 0, then the serial), so that a host that sees the serial
+// move reads the new size.
+//
+// Thread: the command thread for anything that touches the window; the size
+// publication alone is safe from any thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "foreign/foreign_plugin.hpp"
+#include "ostrevane/protocol/block.hpp"
+
+namespace ostrevane {
+
+struct HostedPlugin;
+
+// The editor members of a HostedPlugin or a ForeignPlugin, which carry the
+// same names and meaning in both.
+struct EditorSlots {
+    HWND& window;
+    bool& open;
+    std::int32_t& width;
+    std::int32_t& height;
+    protocol::SharedBlock* shared;
+};
+
+EditorSlots editorSlotsOf(ForeignPlugin& foreign);
+// The foreign plug-in's slots when the instance has one.
+EditorSlots editorSlotsOf(HostedPlugin& plugin);
+
+// Writes width and height (negative as 0) and increments editorSizeSerial.
+void publishEditorSize(protocol::SharedBlock* shared, std::int32_t width, std::int32_t height);
+
+// Resizes the window when there is one, then records and publishes the size.
+// Callers decide beforehand what a size that is not positive means to them.
+void applyAndPublishEditorSize(EditorSlots editor, std::int32_t width, std::int32_t height);
+
+// Records and publishes without touching the window.
+void recordAndPublishEditorSize(EditorSlots editor, std::int32_t width, std::int32_t height);
+
+}  // namespace ostrevane

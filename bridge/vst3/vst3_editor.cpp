@@ -1,0 +1,80 @@
+// The editor view of a VST3 plug-in in a Wine window ("HWND" views). Command
+// thread.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/log.hpp"
+#include "vst3/vst3_foreign.hpp"
+
+namespace ostrevane {
+namespace {
+
+int childWindowCount(HWND parent) {
+    int count = 0;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++count;
+    return count;
+}
+
+void releaseView(vst3::IPlugView*& view) {
+    view->release();
+    view = nullptr;
+}
+
+}  // namespace
+
+bool Vst3Foreign::prepareEditor(std::int32_t* width, std::int32_t* height) {
+    if (!controller) return false;
+    view = controller->createView(vst3::kEditorViewType);
+    if (!view) {
+        logLine("vst3 editor: createView returned null");
+        return false;
+    }
+    if (view->isPlatformTypeSupported(vst3::kPlatformTypeHWND) != vst3::kResultOk) {
+        logLine("vst3 editor: no HWND editor");
+        releaseView(view);
+        return false;
+    }
+    vst3::ViewRect size{};
+    if (view->getSize(&size) == vst3::kResultOk) {
+        *width = size.right - size.left;
+        *height = size.bottom - size.top;
+    }
+    logLine("vst3 editor: size before attaching " + std::to_string(*width) + "x" + std::to_string(*height));
+    return true;
+}
+
+bool Vst3Foreign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
+    if (!view) return false;
+    view->setFrame(&frame);
+    const int childrenBefore = childWindowCount(parent);
+    vst3::tresult result = view->attached(parent, vst3::kPlatformTypeHWND);
+    if (result == vst3::kResultFalse && childWindowCount(parent) > childrenBefore) {
+        logLine("vst3 editor: attached() said no (0x1) but its window is up: kept, as JUCE hosts do");
+        result = vst3::kResultOk;
+    }
+    if (result != vst3::kResultOk) {
+        char text[80];
+        std::snprintf(text, sizeof text, "vst3 editor: attached() failed, result 0x%X",
+                      static_cast<unsigned>(result));
+        logLine(text);
+        view->setFrame(nullptr);
+        releaseView(view);
+        return false;
+    }
+    vst3::ViewRect size{};
+    if (view->getSize(&size) == vst3::kResultOk && size.right - size.left > 0 && size.bottom - size.top > 0) {
+        *width = size.right - size.left;
+        *height = size.bottom - size.top;
+    }
+    return true;
+}
+
+void Vst3Foreign::closeEditor() {
+    if (!view) return;
+    view->removed();
+    view->setFrame(nullptr);
+    releaseView(view);
+}
+
+}  // namespace ostrevane

@@ -1,0 +1,152 @@
+// The ForeignPlugin for VST3 bundles: loading and bus set-up, processing,
+// bus switching, state, parameters and the editor view. One large object that
+// holds all per-block storage inline, so that `process` never allocates.
+//
+// Threads: the command thread calls everything but `process`; the audio
+// thread calls `process` only. They share editRing (handler -> audio thread),
+// controllerRing (audio thread -> idle) and the bus state, which idle changes
+// only under the pause handshake.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "abi/vst3.hpp"
+#include "foreign/foreign_plugin.hpp"
+#include "foreign/output_ports.hpp"
+#include "ostrevane/protocol/block.hpp"
+#include "vst3/parameter_ring.hpp"
+#include "vst3host/event_list.hpp"
+#include "vst3host/host_application.hpp"
+#include "vst3host/parameter_changes.hpp"
+
+namespace ostrevane {
+
+// 64-byte aligned, so that the ring indices sit on their own cache lines.
+class alignas(64) Vst3Foreign final : public ForeignPlugin {
+public:
+    // The component handler given to the edit controller: editor edits go to
+    // the processor through editRing and are announced to the host.
+    class Handler final : public vst3::IComponentHandler, public vst3::IComponentHandler2 {
+    public:
+        explicit Handler(Vst3Foreign& owner) : owner_(owner) {}
+        vst3::tresult OSTREVANE_VST3_CALL queryInterface(const char* iid, void** obj) override;
+        std::uint32_t OSTREVANE_VST3_CALL addRef() override { return 1000; }
+        std::uint32_t OSTREVANE_VST3_CALL release() override { return 1000; }
+        vst3::tresult OSTREVANE_VST3_CALL beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
+        vst3::tresult OSTREVANE_VST3_CALL performEdit(vst3::ParamID id, vst3::ParamValue value) override;
+        vst3::tresult OSTREVANE_VST3_CALL endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+        vst3::tresult OSTREVANE_VST3_CALL restartComponent(std::int32_t flags) override;
+        vst3::tresult OSTREVANE_VST3_CALL setDirty(vst3::TBool) override { return vst3::kResultOk; }
+        vst3::tresult OSTREVANE_VST3_CALL requestOpenEditor(vst3::FIDString) override { return vst3::kResultFalse; }
+        vst3::tresult OSTREVANE_VST3_CALL startGroupEdit() override { return vst3::kResultOk; }
+        vst3::tresult OSTREVANE_VST3_CALL finishGroupEdit() override { return vst3::kResultOk; }
+
+    private:
+        Vst3Foreign& owner_;
+    };
+
+    // The plug frame given to the editor view: resize requests.
+    class Frame final : public vst3host::EmbeddedObject<vst3::IPlugFrame, vst3::iidIPlugFrame> {
+    public:
+        explicit Frame(Vst3Foreign& owner) : owner_(owner) {}
+        vst3::tresult OSTREVANE_VST3_CALL resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) override;
+
+    private:
+        Vst3Foreign& owner_;
+    };
+
+    Vst3Foreign() = default;
+    Vst3Foreign(const Vst3Foreign&) = delete;
+    Vst3Foreign& operator=(const Vst3Foreign&) = delete;
+
+    bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
+              std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
+    void unload() override;
+    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    bool hasEditor() override { return controller != nullptr; }
+    bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
+    bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
+    void closeEditor() override;
+    void idle() override;
+    bool setSampleRate(double hz) override;
+    bool saveState(std::vector<std::uint8_t>& out) override;
+    bool loadState(const std::uint8_t* data, std::size_t size) override;
+    bool parameterInfo(std::vector<char>& out) override;
+    std::int32_t latencySamples() override;
+    void describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
+                       std::vector<std::string>* portNameList) override;
+
+    struct Bus {
+        std::int32_t channels = 0;
+        vst3::AudioBusBuffers buffers{};
+    };
+
+    HMODULE module = nullptr;
+    bool initDllCalled = false;
+    vst3::IPluginFactory* factory = nullptr;
+    vst3::IComponent* component = nullptr;
+    vst3::IAudioProcessor* processor = nullptr;
+    vst3::IEditController* controller = nullptr;
+    vst3::IPlugView* view = nullptr;
+    bool controllerIsSeparate = false;
+    bool active = false;
+    std::string className;
+    vst3host::PlugInterfaceSupport interfaceSupport;
+    vst3host::HostApplication hostApplication{interfaceSupport};
+    Handler handler{*this};
+    Frame frame{*this};
+    vst3host::EventList inputEvents;
+    vst3host::ParameterChanges inputChanges;
+    vst3host::ParameterChanges outputChanges;
+    vst3host::EventList outputEvents;
+    ParameterRing editRing;        // handler -> audio thread
+    ParameterRing controllerRing;  // audio thread -> idle
+    vst3::ProcessContext processContext{};
+    std::vector<Bus> inputBuses;
+    std::vector<Bus> outputBuses;
+    std::vector<float*> inputChannelPointers;
+    std::vector<float*> outputChannelPointers;
+    std::vector<vst3::AudioBusBuffers> inputBusBuffers;
+    std::vector<vst3::AudioBusBuffers> outputBusBuffers;
+    std::int32_t eventInputBusCount = 0;
+    std::int32_t mainInputChannels = 0;
+    std::int32_t mainOutputChannels = 0;
+    std::int32_t sidechainBus = -1;
+    bool sidechainActive = false;
+    std::uint32_t activeOutputBusMask = 0;  // bit b: output bus b (1..31) is active
+    std::uint32_t lastHostBusMask = 0;
+    std::vector<OutputPort> ports;
+    vst3::ParamID pitchBendParam = 0;
+    bool pitchBendMapped = false;
+    std::array<vst3::ParamID, 128> ccParams{};
+    std::array<bool, 128> ccMapped{};
+
+    // Audio thread scratch, per instance (one audio thread each): what
+    // unfed inputs read and what unheard outputs write.
+    float zeroBuffer[protocol::kMaxFrames]{};
+    float discardBuffer[protocol::kMaxFrames]{};
+    float* zeroPointers[32]{};
+    float* discardPointers[32]{};
+
+private:
+    bool loadSteps(const std::wstring& path, const std::string& pluginId);
+    bool chooseClass(const std::string& pluginId);
+    void findController();
+    void readMidiMapping();
+    void setUpBuses();
+    bool startProcessing();
+    void stopProcessing();
+    void applyHostAutomationToController();
+    void switchBuses();
+    void addChange(vst3::ParamID id, std::int32_t offset, double value) noexcept;
+    void takeMidi(const protocol::BlockSlot* slot, std::int32_t frames) noexcept;
+    void takeHostAutomation(protocol::BlockHeader* header) noexcept;
+    void wireBuses(protocol::BlockSlot* slot) noexcept;
+    void fillProcessContext(const protocol::BlockSlot* slot) noexcept;
+    void honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+};
+
+}  // namespace ostrevane

@@ -1,0 +1,59 @@
+// The component handler and the plug frame: how the edit controller and its
+// view reach the bridge. They run on whatever thread the plug-in calls from
+// (normally the command thread).
+#include <windows.h>
+
+#include "transport/shared_fields.hpp"
+#include "vst3/vst3_foreign.hpp"
+
+namespace ostrevane {
+
+vst3::tresult Vst3Foreign::Handler::queryInterface(const char* iid, void** obj) {
+    if (!obj) return vst3::kInvalidArgument;
+    if (vst3::sameUid(iid, vst3::iidIComponentHandler) || vst3::sameUid(iid, vst3::iidFUnknown))
+        return vst3host::answerInterface(obj, static_cast<vst3::IComponentHandler*>(this));
+    if (vst3::sameUid(iid, vst3::iidIComponentHandler2))
+        return vst3host::answerInterface(obj, static_cast<vst3::IComponentHandler2*>(this));
+    return vst3host::answerInterface(obj, nullptr);
+}
+
+vst3::tresult Vst3Foreign::Handler::performEdit(vst3::ParamID id, vst3::ParamValue value) {
+    owner_.editRing.push({id, value, 0});
+    if (owner_.hostUpdateDepth.load() <= 0 && owner_.shared) {
+        protocol::BlockHeader& header = owner_.shared->header;
+        storeShared(header.lastEditedParam, id + 1);
+        incrementShared(header.paramEditSerial);
+    }
+    return vst3::kResultOk;
+}
+
+vst3::tresult Vst3Foreign::Handler::restartComponent(std::int32_t flags) {
+    if (flags & vst3::kLatencyChanged) owner_.latencyDirty = true;
+    if ((flags & (vst3::kReloadComponent | vst3::kParamValuesChanged)) && owner_.hostUpdateDepth.load() <= 0 &&
+        owner_.shared)
+        incrementShared(owner_.shared->header.paramEditSerial);
+    return vst3::kResultOk;
+}
+
+vst3::tresult Vst3Foreign::Frame::resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) {
+    if (!newSize) return vst3::kInvalidArgument;
+    const std::int32_t width = newSize->right - newSize->left;
+    const std::int32_t height = newSize->bottom - newSize->top;
+    if (width > 0 && height > 0) {
+        if (owner_.editorWindow)
+            SetWindowPos(owner_.editorWindow, nullptr, 0, 0, width, height,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        owner_.editorWidth = width;
+        owner_.editorHeight = height;
+        if (owner_.shared) {
+            protocol::BlockHeader& header = owner_.shared->header;
+            storeShared(header.editorWidth, width);
+            storeShared(header.editorHeight, height);
+            incrementShared(header.editorSizeSerial);
+        }
+    }
+    if (view) view->onSize(newSize);
+    return vst3::kResultOk;
+}
+
+}  // namespace ostrevane

@@ -1,0 +1,58 @@
+// SAVESTATE, LOADSTATE and PARAMINFO of a VST3 plug-in: the "OXV3" container
+// with the component's and the controller's state, and the parameter lines.
+// Command thread.
+#include <cstring>
+
+#include "foreign/parameter_line.hpp"
+#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_state_container.hpp"
+#include "vst3/vst3_text.hpp"
+#include "vst3host/memory_stream.hpp"
+
+namespace ostrevane {
+
+bool Vst3Foreign::saveState(std::vector<std::uint8_t>& out) {
+    if (!component) return false;
+    applyHostAutomationToController();
+    vst3host::MemoryStream componentState;
+    if (component->getState(&componentState) != vst3::kResultOk) return false;
+    vst3host::MemoryStream controllerState;
+    const bool withController = controller && controller->getState(&controllerState) == vst3::kResultOk;
+    static const std::vector<std::uint8_t> none;
+    return writeStateContainer(out, componentState.bytes(), withController ? controllerState.bytes() : none);
+}
+
+bool Vst3Foreign::loadState(const std::uint8_t* data, std::size_t size) {
+    if (!component) return false;
+    const StateParts parts = readStateContainer(data, size);
+    vst3host::MemoryStream componentState;
+    if (!componentState.assign(parts.component, parts.componentSize)) return false;
+    const bool accepted = component->setState(&componentState) == vst3::kResultOk;
+    if (controller) {
+        if (controllerIsSeparate) {
+            componentState.rewind();
+            controller->setComponentState(&componentState);
+        }
+        vst3host::MemoryStream controllerState;
+        if (parts.controllerSize > 0 && controllerState.assign(parts.controller, parts.controllerSize))
+            controller->setState(&controllerState);
+    }
+    return accepted;
+}
+
+bool Vst3Foreign::parameterInfo(std::vector<char>& out) {
+    if (!controller) return true;
+    applyHostAutomationToController();
+    const std::int32_t count = controller->getParameterCount();
+    for (std::int32_t index = 0; index < count; ++index) {
+        vst3::ParameterInfo info{};
+        if (controller->getParameterInfo(index, &info) != vst3::kResultOk) continue;
+        const double value = controller->getParamNormalized(info.id);
+        const std::string title = vst3Text(info.title, 128);
+        const bool fixed = (info.flags & (vst3::kIsReadOnly | vst3::kIsProgramChange)) != 0;
+        appendParameterLine(out, ParameterLine{value, title, info.id, 0.0, 1.0, fixed});
+    }
+    return true;
+}
+
+}  // namespace ostrevane

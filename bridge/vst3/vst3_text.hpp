@@ -1,0 +1,19 @@
+// Fixed-size UTF-16 texts of VST3 records (names, titles) as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "abi/vst3.hpp"
+#include "core/text.hpp"
+
+namespace ostrevane {
+
+// Up to the first zero or `capacity` units, whichever comes first.
+inline std::string vst3Text(const vst3::char16* text, std::size_t capacity) {
+    std::size_t length = 0;
+    while (length < capacity && text[length] != 0) ++length;
+    return wideToUtf8(std::wstring_view(reinterpret_cast<const wchar_t*>(text), length));
+}
+
+}  // namespace ostrevane

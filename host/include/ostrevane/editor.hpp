@@ -1,0 +1,81 @@
+// A plug-in's editor embedded into an X11 window of the DAW.
+//
+// Threads: Instance::showEditor and Instance::hideEditor, and every call on an
+// EditorEmbedding, belong to the DAW's command thread (the thread that sends
+// the instance's commands; in most DAWs the GUI thread). The library speaks to
+// the X server over a connection of its own, so the DAW's toolkit connection
+// is never touched; X errors on that connection (a window that is already
+// gone) are caught and leave the embedding quietly without a window.
+//
+// Life: showEditor sends SHOW, waits for the bridge to publish the editor's
+// X11 window and size, reparents that window into the DAW's window, maps it,
+// tells it by XEmbed that it is embedded (Wine draws it only then) and sends
+// EMBEDDED. hideEditor, and the instance's destruction, give the window back
+// to the root window before the bridge destroys it, then send HIDE. Call
+// hideEditor before destroying the parent window: destroying the parent
+// destroys the embedded window with it, behind Wine's back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ostrevane/protocol/block.hpp>
+
+struct _XDisplay;
+
+namespace ostrevane {
+
+struct EditorSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const EditorSize&) const = default;
+};
+
+struct EmbedOptions {
+    // Empty: $DISPLAY, the server the bridge's Wine draws on as well.
+    std::string display;
+    // The parent window is resized to the editor's size at once and whenever
+    // the plug-in resizes its editor; false leaves sizing to the DAW.
+    bool resizeParent = true;
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
+};
+
+class EditorEmbedding {
+public:
+    // Embeds `x11Window` into `parent`; throws Error when the X server cannot
+    // be reached or the window is gone before it could be embedded.
+    EditorEmbedding(protocol::BlockHeader& header, std::uint32_t x11Window, std::uint64_t parent,
+                    EditorSize size, const EmbedOptions& options);
+    // Gives the window back to the root window (unmapped) and closes the
+    // connection. The bridge is not told; Instance::hideEditor does that.
+    ~EditorEmbedding();
+    EditorEmbedding(const EditorEmbedding&) = delete;
+    EditorEmbedding& operator=(const EditorEmbedding&) = delete;
+
+    std::uint32_t x11Window() const noexcept { return window_; }
+    std::uint64_t parent() const noexcept { return parent_; }
+    EditorSize size() const noexcept { return size_; }
+
+    // Follows the plug-in's size publications: the new size, with the parent
+    // resized to it (see EmbedOptions), or nothing when the size has not
+    // changed since the last call. Call it from the GUI loop's timer.
+    std::optional<EditorSize> followResize();
+
+    // The keys the bridge took from the editor for the host (the space bar),
+    // as Windows virtual-key codes, oldest first; each is returned once.
+    std::vector<std::uint32_t> takeKeys();
+
+private:
+    protocol::BlockHeader& header_;
+    _XDisplay* display_;
+    std::uint32_t window_;
+    std::uint64_t parent_;
+    EditorSize size_;
+    bool resizeParent_;
+    std::uint32_t seenSizeSerial_;
+};
+
+}  // namespace ostrevane

@@ -1,0 +1,105 @@
+// An editor that draws with OpenGL through a WGL context, as many real editors
+// do: a 256 x 256 child window with its own pixel format and context, cleared
+// to RGB 0xCC3366 on every paint and on every effEditIdle (a frame timer in a
+// real editor). Proves that a WGL editor is drawn once embedded. Passes its
+// input through.
+#include "editor_window.hpp"
+#include "fixture.hpp"
+
+#include <GL/gl.h>
+
+using namespace fixture;
+
+namespace {
+
+constexpr short kSide = 256;
+
+struct State {
+    ERect rect{0, 0, kSide, kSide};
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+};
+
+void drawFrame(State& state) {
+    if (!state.context) return;
+    wglMakeCurrent(state.dc, state.context);
+    glViewport(0, 0, kSide, kSide);
+    glClearColor(0.8f, 0.2f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    SwapBuffers(state.dc);
+}
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State* state = ownerOf<State>(window);
+    if (message == WM_PAINT) {
+        ValidateRect(window, nullptr);
+        if (state) drawFrame(*state);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void openContext(State& state) {
+    state.dc = GetDC(state.window);
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cDepthBits = 24;
+    const int chosen = ChoosePixelFormat(state.dc, &format);
+    if (chosen == 0 || !SetPixelFormat(state.dc, chosen, &format)) return;
+    state.context = wglCreateContext(state.dc);
+}
+
+void closeContext(State& state) {
+    if (state.context) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(state.context);
+    }
+    if (state.dc) ReleaseDC(state.window, state.dc);
+    state.context = nullptr;
+    state.dc = nullptr;
+}
+
+std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                 std::intptr_t value, void* ptr, float opt) {
+    State& state = instanceOf<State>(effect).state;
+    switch (opcode) {
+    case effEditGetRect:
+        *static_cast<ERect**>(ptr) = &state.rect;
+        return 1;
+    case effEditOpen:
+        state.window = createEditorChild(L"OstrevaneFixtureOpenGl", windowProcedure, static_cast<HWND>(ptr), kSide,
+                                         kSide, &state);
+        if (state.window) openContext(state);
+        return state.window != nullptr;
+    case effEditIdle:
+        drawFrame(state);
+        return 1;
+    case effEditClose:
+        closeContext(state);
+        if (state.window) DestroyWindow(state.window);
+        state.window = nullptr;
+        return 1;
+    default:
+        return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
+    }
+}
+
+void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
+    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
+}
+
+}  // namespace
+
+FIXTURE_ENTRY {
+    auto& instance = makeInstance<State>(host, {.flags = effFlagsCanReplacing | effFlagsHasEditor});
+    instance.effect.dispatcher = dispatcher;
+    instance.effect.processReplacing = processReplacing;
+    return &instance.effect;
+}

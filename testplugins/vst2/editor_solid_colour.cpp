@@ -1,0 +1,86 @@
+// A GDI editor that paints itself in one solid colour, RGB 0x2E8B57, at 300 x
+// 200, which effEditGetRect reports before and after opening. A left click
+// asks the host for 420 x 260 through audioMasterSizeWindow and takes that
+// size. Proves that an embedded editor is drawn, at its size, and that a
+// resize request travels to the host. Passes its input through.
+#include "editor_window.hpp"
+#include "fixture.hpp"
+
+using namespace fixture;
+
+namespace {
+
+constexpr COLORREF kColour = RGB(0x2E, 0x8B, 0x57);
+constexpr short kWidth = 300;
+constexpr short kHeight = 200;
+constexpr short kGrownWidth = 420;
+constexpr short kGrownHeight = 260;
+
+struct State {
+    ERect rect{0, 0, kHeight, kWidth};
+    HWND window = nullptr;
+    AEffect* effect = nullptr;
+    AudioMasterCallback host = nullptr;
+};
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State* state = ownerOf<State>(window);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        HBRUSH brush = CreateSolidBrush(kColour);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (state && state->rect.right != kGrownWidth) {
+            state->rect = ERect{0, 0, kGrownHeight, kGrownWidth};
+            SetWindowPos(window, nullptr, 0, 0, kGrownWidth, kGrownHeight, SWP_NOMOVE | SWP_NOZORDER);
+            state->host(state->effect, audioMasterSizeWindow, kGrownWidth, kGrownHeight, nullptr, 0.0f);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                 std::intptr_t value, void* ptr, float opt) {
+    auto& instance = instanceOf<State>(effect);
+    State& state = instance.state;
+    switch (opcode) {
+    case effEditGetRect:
+        *static_cast<ERect**>(ptr) = &state.rect;
+        return 1;
+    case effEditOpen:
+        state.effect = effect;
+        state.host = instance.host;
+        state.window = createEditorChild(L"OstrevaneFixtureSolidColour", windowProcedure, static_cast<HWND>(ptr),
+                                         state.rect.right, state.rect.bottom, &state);
+        return state.window != nullptr;
+    case effEditClose:
+        if (state.window) DestroyWindow(state.window);
+        state.window = nullptr;
+        return 1;
+    default:
+        return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
+    }
+}
+
+void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
+    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
+}
+
+}  // namespace
+
+FIXTURE_ENTRY {
+    auto& instance = makeInstance<State>(host, {.flags = effFlagsCanReplacing | effFlagsHasEditor});
+    instance.effect.dispatcher = dispatcher;
+    instance.effect.processReplacing = processReplacing;
+    return &instance.effect;
+}

@@ -1,0 +1,161 @@
+// `ostrevane show`: a window of the tool's own with the plug-in's editor in
+// it, on the test's Xvfb, driven the way a user and a window manager would.
+#include "cli_support.hpp"
+#include "x11_support.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr e2e::Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
+
+// The tool running in the background, its standard output going to a file.
+class RunningTool {
+public:
+    explicit RunningTool(const std::vector<std::string>& args) : out_(cli_test::scratchDir() / "stdout") {
+        std::vector<std::string> argText{OSTREVANE_CLI};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argText) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        ::setenv("WINEPREFIX", e2e::windowedWine().prefix.c_str(), 1);
+        ::setenv("OSTREVANE_BRIDGE_DIR", e2e::wine().bridgeDir.c_str(), 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningTool() {
+        if (!exitCode_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    std::string out() const { return cli_test::readText(out_); }
+    std::optional<int> waitExit(std::chrono::milliseconds timeout) {
+        e2e::waitUntil(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            },
+            timeout);
+        return exitCode_;
+    }
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
+
+std::string textProperty(Display* display, Window window, const char* name, const char* type) {
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                       XInternAtom(display, type, False), &actualType, &format, &count, &after, &data);
+    std::string text = data ? std::string(reinterpret_cast<char*>(data), count) : "";
+    if (data) XFree(data);
+    return text;
+}
+
+long cardinalProperty(Display* display, Window window, const char* name) {
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL, &actualType,
+                       &format, &count, &after, &data);
+    const long value = data && count == 1 ? *reinterpret_cast<long*>(data) : -1;
+    if (data) XFree(data);
+    return value;
+}
+
+// The mapped top-level window whose _NET_WM_PID is `pid`.
+std::optional<Window> windowOf(Display* display, pid_t pid) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (cardinalProperty(display, children[i], "_NET_WM_PID") == pid &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::vector<Atom> protocolsOf(Display* display, Window window) {
+    Atom* atoms = nullptr;
+    int count = 0;
+    std::vector<Atom> protocols;
+    if (XGetWMProtocols(display, window, &atoms, &count)) protocols.assign(atoms, atoms + count);
+    if (atoms) XFree(atoms);
+    return protocols;
+}
+
+std::size_t spaceLines(const std::string& out) {
+    return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+}
+
+// Without an X display there is nothing to show on: one line says so, and
+// Wine is not even started.
+TEST(CliShow, WithoutADisplaySaysSoInOneLine) {
+    const auto run = cli_test::runTool({"show", cli_test::plugin("editor_solid_colour").string()}, {{"DISPLAY", ""}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no X display"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// The whole session: a well-behaved window named after the plug-in that
+// holds the editor at its size, follows its resize, prints the space bar and
+// ends with 0 when the window manager asks it to close.
+TEST(CliShow, WindowHoldsTheEditorFollowsItAndClosesCleanly) {
+    e2e::Xvfb xvfb;
+    RunningTool tool({"show", cli_test::plugin("editor_solid_colour").string()});
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::optional<Window> window;
+    ASSERT_TRUE(e2e::waitUntil([&] { return (window = windowOf(display, tool.pid())).has_value(); }, 60s));
+
+    EXPECT_EQ(textProperty(display, *window, "WM_NAME", "STRING"), "editor_solid_colour");
+    EXPECT_EQ(textProperty(display, *window, "_NET_WM_NAME", "UTF8_STRING"), "editor_solid_colour");
+    const auto protocols = protocolsOf(display, *window);
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), XInternAtom(display, "WM_DELETE_WINDOW", False)),
+              protocols.end());
+
+    EXPECT_EQ(e2e::sizeOf(display, *window), (std::pair{300, 200}));
+    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::pixelOf(display, *window, 299, 199) == kSolidColour; }, 15s));
+
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(*window) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::sizeOf(display, *window) == std::pair{420, 260}; }, 10s));
+
+    ASSERT_EQ(e2e::xdotool("key space"), 0);
+    EXPECT_TRUE(e2e::waitUntil([&] { return spaceLines(tool.out()) >= 1; }, 10s));
+    ASSERT_EQ(e2e::xdotool("key space"), 0);
+    EXPECT_TRUE(e2e::waitUntil([&] { return spaceLines(tool.out()) >= 2; }, 10s));
+    EXPECT_EQ(tool.out(), "space\nspace\n");
+
+    e2e::sendDeleteWindow(display, *window);
+    EXPECT_EQ(tool.waitExit(30s), 0);
+    XCloseDisplay(display);
+}
+
+}  // namespace

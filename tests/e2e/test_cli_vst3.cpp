@@ -1,0 +1,122 @@
+// `ostrevane info` and `render` on VST3 bundles: class choice, sidechain,
+// every output port, and the errors a user meets.
+#include "cli_support.hpp"
+
+#include <nlohmann/json.hpp>
+
+using namespace cli_test;
+
+namespace {
+
+fs::path bundle(const std::string& name) { return e2e::pluginDir() / "vst3" / (name + ".vst3"); }
+
+Sound constantSound(std::int64_t frames, std::vector<float> channelValues) {
+    Sound s{48000, static_cast<int>(channelValues.size()), {}};
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (float value : channelValues) s.samples.push_back(value);
+    return s;
+}
+
+}  // namespace
+
+TEST(CliVst3, InfoDescribesBundlesAndSingleFiles) {
+    struct Case {
+        fs::path plugin;
+        std::vector<std::string> options;
+        int inputs;
+        int outputs;
+        std::vector<std::string> ports;
+    };
+    const Case cases[] = {
+        {bundle("aux_buses"), {}, 4, 10, {"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}},
+        {bundle("gain") / "Contents" / "x86_64-win" / "gain.vst3", {}, 2, 2, {}},
+        {bundle("first_class_fails"), {"--plugin-id", "01001c0f000000000000000000000001"}, 2, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"info", "--json", c.plugin.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ToolRun run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << c.plugin << ": " << run.err;
+        auto j = nlohmann::json::parse(run.out);
+        EXPECT_EQ(j["kind"], "VST3") << c.plugin;
+        EXPECT_EQ(j["inputs"], c.inputs) << c.plugin;
+        EXPECT_EQ(j["outputs"], c.outputs) << c.plugin;
+        EXPECT_EQ(j.dump().find("Zoom") != std::string::npos, true) << c.plugin;
+        for (const std::string& port : c.ports) EXPECT_NE(j.dump().find(port), std::string::npos) << port;
+    }
+}
+
+TEST(CliVst3, RenderRunsTheGainBundle) {
+    fs::path dir = scratchDir();
+    Sound in = ramp(3000);
+    writeSound(dir / "in.wav", in);
+    ToolRun run = runTool({"render", bundle("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                           (dir / "out.wav").string(), "--set", "0=0.25", "--block", "256"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Sound out = readSound(dir / "out.wav");
+    ASSERT_EQ(out.channels, 2);
+    ASSERT_EQ(out.frames(), in.frames());
+    for (std::int64_t f = 0; f < in.frames(); ++f) {
+        ASSERT_EQ(out.at(f, 0), in.at(f, 0) * 0.5f) << f;
+        ASSERT_EQ(out.at(f, 1), in.at(f, 1) * 0.5f) << f;
+    }
+    fs::remove_all(dir);
+}
+
+// aux_buses: the Aux port plays the sidechain; the surround ports (c + 1) / 10.
+TEST(CliVst3, SidechainAndAllOutputsReachTheFile) {
+    fs::path dir = scratchDir();
+    writeSound(dir / "in.wav", constantSound(2000, {0.25f, -0.25f}));
+    writeSound(dir / "side.wav", constantSound(2000, {0.125f}));
+    ToolRun run = runTool({"render", bundle("aux_buses").string(), "-i", (dir / "in.wav").string(), "--sidechain",
+                           (dir / "side.wav").string(), "--all-outputs", "-o", (dir / "all.wav").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Sound all = readSound(dir / "all.wav");
+    ASSERT_EQ(all.channels, 10);
+    const float expected[10] = {0.25f, -0.25f, 0.125f, 0.125f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    for (std::int64_t f = 0; f < all.frames(); f += 97)
+        for (int c = 0; c < 10; ++c) ASSERT_EQ(all.at(f, c), expected[c]) << f << " " << c;
+
+    run = runTool({"render", bundle("aux_buses").string(), "-i", (dir / "in.wav").string(), "-o",
+                   (dir / "main.wav").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readSound(dir / "main.wav").channels, 2);
+    fs::remove_all(dir);
+}
+
+TEST(CliVst3, ErrorsNameTheProblemInOneLine) {
+    fs::path dir = scratchDir();
+    fs::create_directories(dir / "Empty.vst3" / "Contents" / "x86-win");
+    writeSound(dir / "in.wav", ramp(100));
+    std::ofstream(dir / "bad.state") << "not a state";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"info", (dir / "Empty.vst3").string()}, 1, "has no Windows library in Contents/x86_64-win or Contents/x86-win"},
+        {{"info", bundle("first_class_fails").string(), "--plugin-id", "C0DE1C0F000000000000000000000001"},
+         1,
+         "could not be loaded as a VST3 plug-in (vst3 load: no class gave an IComponent + IAudioProcessor)"},
+        {{"render", bundle("gain").string(), "-i", (dir / "in.wav").string(), "--sidechain",
+          (dir / "in.wav").string(), "-o", (dir / "out.wav").string()},
+         1,
+         "has no sidechain input"},
+        {{"render", bundle("gain").string(), "-i", (dir / "in.wav").string(), "--state-in",
+          (dir / "bad.state").string(), "-o", (dir / "out.wav").string()},
+         1,
+         "the plug-in rejected the state file"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        std::size_t errorLines = 0;
+        for (std::size_t at = run.err.find("ostrevane: error:"); at != std::string::npos;
+             at = run.err.find("ostrevane: error:", at + 1))
+            ++errorLines;
+        EXPECT_EQ(errorLines, 1u) << run.err;
+    }
+    fs::remove_all(dir);
+}

@@ -1,0 +1,82 @@
+// What the editor tests need of X11: an Xvfb of the test's own on a free
+// display number (DISPLAY is set for the test process, so the bridges it
+// starts draw there), a host window to embed into, captures of it, and input
+// through xdotool (XTEST, the kind of input Wine takes as real).
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace e2e {
+
+// Also the life of the windowed prefix's Wine session: Wine's desktop process
+// must not outlive the X server it was started on, so the prefix's server is
+// stopped before the Xvfb.
+class Xvfb {
+public:
+    // Starts on a display number between 20 and 419 that has neither a socket
+    // nor a lock file, and waits until it holds the lock and accepts
+    // connections.
+    Xvfb();
+    // Stops the windowed prefix's wineserver, then the X server by its pid.
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::string describe(Rgb colour);
+
+// The colour on screen at (x, y) of a window, its children included.
+Rgb pixelOf(Display* display, std::uint64_t window, int x, int y);
+// Width and height of a window; 0 x 0 when it is gone.
+std::pair<int, int> sizeOf(Display* display, std::uint64_t window);
+
+// A mapped top-level window on the Xvfb, filled with a background colour the
+// fixtures do not use.
+class TestWindow {
+public:
+    TestWindow(int width, int height);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    std::uint64_t id() const { return window_; }
+    Display* display() const { return display_; }
+    Rgb pixel(int x, int y) { return pixelOf(display_, window_, x, y); }
+    // Waits until `holds` is true of the window's picture.
+    bool waitFor(const std::function<bool(TestWindow&)>& holds, std::chrono::milliseconds timeout);
+    std::pair<int, int> sizeOf(std::uint64_t window) { return e2e::sizeOf(display_, window); }
+    bool exists(std::uint64_t window) { return sizeOf(window).first > 0; }
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+inline constexpr Rgb kBackground{0x10, 0x20, 0x30};
+
+// Runs xdotool with `arguments` on the test's display; its exit code.
+int xdotool(const std::string& arguments);
+
+// Asks `window` to close the way a window manager does (WM_DELETE_WINDOW).
+void sendDeleteWindow(Display* display, std::uint64_t window);
+
+// Polls `condition` every 5 ms up to `timeout`.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+}  // namespace e2e
