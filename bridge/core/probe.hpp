@@ -10,7 +10,4 @@ namespace ostrevane {
 // `path` as given after --probe, Unix or DOS form.
 int runProbe(const std::wstring& path);
 
-// A VST3 or CLAP plug-in at a DOS path; kProbeNotVst2Path for a VST2 path.
-int probeForeign(const std::wstring& dosPath);
-
 }  // namespace ostrevane

@@ -5,7 +5,7 @@
 namespace ostrevane {
 
 enum ProbeCode : int {
-    kProbeNotVst2Path = -1,  // probeForeign: the path names a VST2 library
+    kProbeVst2Path = -1,     // probeForeign: a VST2 path, left to the VST2 probe
     kProbeUnusable = 2,      // missing, not loadable, no entry, no plug-in or no audio class
     kProbeCrashed = 3,       // the plug-in crashed while it was being probed
     kProbeInstrument = 10,

@@ -12,26 +12,12 @@ using namespace cli_test;
 
 namespace {
 
-// A 32-bit library: the scan reads no more than its PE header.
-void write32BitLibrary(const fs::path& path) {
-    std::vector<char> bytes(0x200, 0);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 0x40;
-    bytes[0x40] = 'P';
-    bytes[0x41] = 'E';
-    bytes[0x44] = 0x4C;  // machine 0x014C
-    bytes[0x45] = 0x01;
-    bytes[0x40 + 23] = 0x21;  // characteristics: DLL
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 struct ScanFolder {
     e2e::Xvfb xvfb;  // the probes inherit its DISPLAY
     fs::path root = scratchDir();
     fs::path plugins = root / "plugins";
     fs::path cache = root / "cache";
-    fs::path wineDir = root / "wine-without-i386";
+    fs::path wine64 = e2e::wineWithoutI386(root);
 
     ScanFolder() {
         fs::create_directories(plugins / "instruments");
@@ -42,18 +28,20 @@ struct ScanFolder {
         fs::copy_file(plugin("gain"), plugins / "effects" / "gain.dll");
         fs::copy_file(plugin("crash_open"), plugins / "effects" / "nested" / "crash_open.dll");
         fs::copy_file(plugin("bad_magic"), plugins / "effects" / "nested" / "bad_magic.dll");
-        write32BitLibrary(plugins / "effects" / "old32.dll");
+        e2e::writeI386LibraryHeader(plugins / "effects" / "old32.dll");
         std::ofstream(plugins / "effects" / "readme.txt") << "not a plug-in\n";
         std::ofstream(plugins / "effects" / "notes.dll") << "not a library either\n";
         // A bundle without a library for this machine: one plug-in, not a folder to search.
         fs::create_directories(plugins / "Empty.vst3" / "Contents" / "Resources");
         fs::copy_file(plugin("gain"), plugins / "Empty.vst3" / "Contents" / "Resources" / "inner.dll");
-        // Some machines run 32-bit programs and some do not: a Wine folder
-        // whose i386 loader fails to start stands for the ones that do not.
-        fs::create_directories(wineDir);
-        fs::create_symlink("/usr/lib/wine/wine64", wineDir / "wine64");
-        std::ofstream(wineDir / "wine") << "#!/bin/sh\nexit 126\n";
-        fs::permissions(wineDir / "wine", fs::perms::owner_all);
+        for (const char* bundle : {"instrument_subcategory", "delay_subcategory", "crash_factory"}) {
+            const std::string name = std::string(bundle) + ".vst3";
+            fs::copy(e2e::pluginDir() / "vst3" / name, plugins / "vst3" / name, fs::copy_options::recursive);
+        }
+        fs::create_directories(plugins / "clap");
+        fs::copy_file(e2e::pluginDir() / "event_synth.clap", plugins / "clap" / "event_synth.clap");
+        fs::copy_file(e2e::pluginDir() / "two_plugins.clap", plugins / "clap" / "two_plugins.CLAP");
+        fs::copy_file(e2e::pluginDir() / "crash_factory.clap", plugins / "clap" / "crash_factory.clap");
     }
 
     ToolRun scan(std::vector<std::string> options) const {
@@ -61,7 +49,7 @@ struct ScanFolder {
         args.insert(args.end(), options.begin(), options.end());
         return runTool(args, {{"XDG_CACHE_HOME", cache.string()},
                               {"WINEPREFIX", e2e::windowedWine().prefix.string()},
-                              {"OSTREVANE_WINE", (wineDir / "wine64").string()}});
+                              {"OSTREVANE_WINE", wine64.string()}});
     }
 };
 
@@ -90,6 +78,9 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
     const std::string expected =
         "PATH FORMAT ARCH CLASS\n" +
         row(p / "Empty.vst3", "VST3", "-", "unusable") + "\n" +
+        row(p / "clap" / "crash_factory.clap", "CLAP", "x86_64", "crashed") + "\n" +
+        row(p / "clap" / "event_synth.clap", "CLAP", "x86_64", "instrument") + "\n" +
+        row(p / "clap" / "two_plugins.CLAP", "CLAP", "x86_64", "effect") + "\n" +
         row(p / "effects" / "gain.dll", "VST2", "x86_64", "effect") + "\n" +
         row(p / "effects" / "nested" / "bad_magic.dll", "VST2", "x86_64", "unusable") + "\n" +
         row(p / "effects" / "nested" / "crash_open.dll", "VST2", "x86_64", "crashed") + "\n" +
@@ -98,19 +89,22 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
         row(p / "instruments" / "first_run_dialogs.DLL", "VST2", "x86_64", "instrument") + "\n" +
         row(p / "instruments" / "licence_question.dll", "VST2", "x86_64", "instrument") + "\n" +
         row(p / "instruments" / "synth.dll", "VST2", "x86_64", "instrument") + "\n" +
-        "9 plug-ins: 9 probed, 0 from the cache\n";
+        row(p / "vst3" / "crash_factory.vst3", "VST3", "x86_64", "crashed") + "\n" +
+        row(p / "vst3" / "delay_subcategory.vst3", "VST3", "x86_64", "effect") + "\n" +
+        row(p / "vst3" / "instrument_subcategory.vst3", "VST3", "x86_64", "instrument") + "\n" +
+        "15 plug-ins: 15 probed, 0 from the cache\n";
     EXPECT_EQ(squeezed(first.out), expected);
 
     const ToolRun second = folder.scan({"--json"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const auto report = nlohmann::json::parse(second.out);
     EXPECT_EQ(report["probed"], 0);
-    EXPECT_EQ(report["cached"], 9);
-    ASSERT_EQ(report["plugins"].size(), 9u);
+    EXPECT_EQ(report["cached"], 15);
+    ASSERT_EQ(report["plugins"].size(), 15u);
     for (const auto& entry : report["plugins"]) EXPECT_EQ(entry["cached"], true) << entry.dump();
-    EXPECT_EQ(report["plugins"][1]["path"], (p / "effects" / "gain.dll").string());
-    EXPECT_EQ(report["plugins"][1]["class"], "effect");
-    EXPECT_EQ(report["plugins"][1]["architecture"], "x86_64");
+    EXPECT_EQ(report["plugins"][4]["path"], (p / "effects" / "gain.dll").string());
+    EXPECT_EQ(report["plugins"][4]["class"], "effect");
+    EXPECT_EQ(report["plugins"][4]["architecture"], "x86_64");
     EXPECT_TRUE(report["plugins"][0]["architecture"].is_null());
 
     // A changed file is probed again.
@@ -119,7 +113,7 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
     EXPECT_NE(squeezed(third.out).find(row(p / "effects" / "gain.dll", "VST2", "x86_64", "instrument")),
               std::string::npos)
         << third.out;
-    EXPECT_NE(third.out.find("9 plug-ins: 1 probed, 8 from the cache\n"), std::string::npos) << third.out;
+    EXPECT_NE(third.out.find("15 plug-ins: 1 probed, 14 from the cache\n"), std::string::npos) << third.out;
 }
 
 TEST(CliScan, APluginPastTheTimeLimitIsHungAndAskedAgainNextTime) {

@@ -93,6 +93,36 @@ TEST_F(Probe, ClapFilesAreClassifiedByTheFeaturesOfTheirFirstPlugin) {
     }
 }
 
+TEST_F(Probe, Vst3ModulesAreClassifiedByTheSubCategoriesOfTheirFirstAudioClass) {
+    TempDirectory dir;
+    const auto vst3 = pluginDir() / "vst3";
+    // A bundle without a folder for this architecture.
+    const auto empty = dir.path() / "Empty.vst3";
+    std::filesystem::create_directories(empty / "Contents" / "Resources");
+    struct Case {
+        std::string path;
+        ProbeClass expected;
+        int code;
+    };
+    const Case cases[] = {
+        {(vst3 / "instrument_subcategory.vst3").string(), ProbeClass::instrument, 10},  // Fx|Instrument
+        {(vst3 / "delay_subcategory.vst3").string(), ProbeClass::effect, 11},           // Fx|Delay
+        {(vst3 / "gain.vst3").string(), ProbeClass::effect, 11},  // no IPluginFactory2
+        {(vst3 / "gain.vst3").string() + "/", ProbeClass::effect, 11},
+        {(vst3 / "gain.vst3" / "Contents" / "x86_64-win" / "gain.vst3").string(), ProbeClass::effect, 11},
+        {(vst3 / "renamed_binary.vst3").string(), ProbeClass::effect, 11},  // found by listing its folder
+        {(vst3 / "crash_factory.vst3").string(), ProbeClass::crashed, 3},
+        {empty.string(), ProbeClass::unusable, 2},
+    };
+    for (const Case& c : cases) {
+        const ProbeResult result = probe(c.path);
+        EXPECT_EQ(result.probeClass, c.expected) << c.path << "\n" << joined(result.log);
+        EXPECT_EQ(result.format, PluginFormat::vst3) << c.path;
+        if (c.expected != ProbeClass::unusable)
+            EXPECT_EQ(result.log.back(), "probe: " + c.path + " -> " + std::to_string(c.code)) << c.path;
+    }
+}
+
 TEST_F(Probe, BridgeAnswersUnusableForMissingFilesAndLibrariesWithoutEntry) {
     // Paths the library would not hand to a bridge: the bridge's own answer.
     const std::string paths[] = {"/nonexistent/plugin.dll", "C:\\windows\\system32\\version.dll"};
@@ -151,29 +181,12 @@ TEST_F(Probe, AVisibleWindowOfThePluginIsMovedOffTheScreen) {
 
 TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
     TempDirectory dir;
-    // Some machines run 32-bit programs and some do not: a Wine folder whose
-    // i386 loader fails to start stands for the ones that do not.
-    const auto wineDir = dir.path() / "wine-without-i386";
-    std::filesystem::create_directories(wineDir);
-    std::filesystem::create_symlink("/usr/lib/wine/wine64", wineDir / "wine64");
-    std::ofstream(wineDir / "wine") << "#!/bin/sh\nexit 126\n";
-    std::filesystem::permissions(wineDir / "wine", std::filesystem::perms::owner_all);
-    // A PE header for i386 is all the library reads before it decides.
     const auto plugin = dir.path() / "old.dll";
-    std::vector<char> bytes(0x200, 0);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 0x40;
-    bytes[0x40] = 'P';
-    bytes[0x41] = 'E';
-    bytes[0x44] = 0x4C;  // machine 0x014C
-    bytes[0x45] = 0x01;
-    bytes[0x40 + 23] = 0x21;  // characteristics: DLL
-    std::ofstream(plugin, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeI386LibraryHeader(plugin);
 
     ProbeOptions options;
     options.wine = wine();
-    options.wine.wine64 = wineDir / "wine64";
+    options.wine.wine64 = wineWithoutI386(dir.path());
     const ProbeResult result = probePlugin(plugin, options);
     EXPECT_EQ(result.probeClass, ProbeClass::cannotRun32Bit);
     EXPECT_EQ(result.arch, BridgeArch::i386);
