@@ -34,6 +34,7 @@ struct ScanFolder {
         // A bundle without a library for this machine: one plug-in, not a folder to search.
         fs::create_directories(plugins / "Empty.vst3" / "Contents" / "Resources");
         fs::copy_file(plugin("gain"), plugins / "Empty.vst3" / "Contents" / "Resources" / "inner.dll");
+        fs::create_directories(plugins / "vst3");
         for (const char* bundle : {"instrument_subcategory", "delay_subcategory", "crash_factory"}) {
             const std::string name = std::string(bundle) + ".vst3";
             fs::copy(e2e::pluginDir() / "vst3" / name, plugins / "vst3" / name, fs::copy_options::recursive);
