@@ -129,6 +129,15 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
 
 std::vector<std::uint8_t> WrappedPlugin::saveState() { return instance_->saveState(); }
 
-void WrappedPlugin::loadState(std::span<const std::uint8_t> state) { instance_->loadState(state); }
+// The restored state holds the plug-in's parameters: a control port that
+// still shows its old value must not overwrite them on the next run, only a
+// later move of it. Hosts never restore while run() runs.
+void WrappedPlugin::loadState(std::span<const std::uint8_t> state) {
+    instance_->loadState(state);
+    const std::uint32_t first = description_.firstControlPort();
+    for (std::size_t k = 0; k < sentValues_.size(); ++k) {
+        if (const auto* value = static_cast<const float*>(ports_[first + k])) sentValues_[k] = *value;
+    }
+}
 
 }  // namespace ostrevane::lv2
