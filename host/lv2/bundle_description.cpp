@@ -47,6 +47,14 @@ std::string port(std::uint32_t index, const char* types, const std::string& symb
            "    ]";
 }
 
+// One line each: a plug-in may put line breaks into its names.
+std::string oneLine(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
 }  // namespace
 
 std::string parameterSymbol(const ParameterInfo& parameter) { return "p" + std::to_string(parameter.id); }
@@ -55,7 +63,7 @@ std::string describe(const BundleDescription& d) {
     std::ostringstream out;
     out << kMagic << "\n"
         << "uri " << d.uri << "\n"
-        << "name " << d.name << "\n"
+        << "name " << oneLine(d.name) << "\n"
         << "plugin " << d.pluginPath.string() << "\n"
         << "plugin-id " << d.pluginId << "\n"
         << "kind " << d.kind << "\n"
@@ -70,7 +78,7 @@ std::string describe(const BundleDescription& d) {
         << "midi-input " << (d.midiInput ? 1 : 0) << "\n";
     for (const ParameterInfo& p : d.parameters) {
         out << "parameter " << p.id << "\t" << number(p.min) << "\t" << number(p.max) << "\t" << number(p.value)
-            << "\t" << p.name << "\n";
+            << "\t" << oneLine(p.name) << "\n";
     }
     return out.str();
 }
@@ -176,7 +184,7 @@ std::string pluginTurtle(const BundleDescription& d) {
         "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
         "<" + d.uri + ">\n"
-        "    a lv2:Plugin" + std::string(d.midiInput ? ", lv2:InstrumentPlugin" : "") + " ;\n"
+        "    a " + std::string(d.midiInput ? "lv2:InstrumentPlugin" : "lv2:Plugin") + " ;\n"
         "    doap:name " + literal(d.name) + " ;\n"
         "    lv2:optionalFeature urid:map ;\n"
         "    lv2:extensionData state:interface ;\n"

@@ -20,11 +20,12 @@ struct Lv2Home {
         return runTool(args, {{"XDG_CONFIG_HOME", config.string()}});
     }
 
-    // A Debian LV2 tool with LV2_PATH on the synced folder; its standard
-    // output, or a failure with its standard error.
+    // A Debian LV2 tool with LV2_PATH on the synced folder and Debian's LV2
+    // specifications, as a host sees them; its standard output, or a failure
+    // with its standard error.
     std::string lv2Tool(const std::string& arguments) const {
         const fs::path out = root / "lv2tool.out";
-        const std::string command = "LV2_PATH='" + lv2.string() + "' WINEPREFIX='" + e2e::wine().prefix.string() +
+        const std::string command = "LV2_PATH='" + lv2.string() + ":/usr/lib/lv2' WINEPREFIX='" + e2e::wine().prefix.string() +
                                     "' " + arguments + " > '" + out.string() + "' 2> '" + out.string() + ".err'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(status, 0) << command << "\n" << readText(out.string() + ".err");
@@ -60,15 +61,15 @@ TEST(CliLv2, ListedPluginsBecomeBundlesThatFollowTheList) {
     EXPECT_NE(sync.out.find("3 plug-ins: 2 synced, 1 not synced"), std::string::npos) << sync.out;
     EXPECT_EQ(home.bundleCount(), 2u);
 
-    const std::string listed = home.lv2Tool("lv2ls");
+    const std::string listed = home.lv2Tool("lv2ls | grep '^urn:ostrevane:'");
     EXPECT_EQ(listed, "urn:ostrevane:vst2:4F734678:gain\nurn:ostrevane:vst2:4F734678:synth\n");
     const std::string info = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:gain");
-    for (const char* fact : {"Name:              Gain", "Symbol:      \"p0\"", "Name:        \"Gain\"",
-                             "Symbol:      \"latency\"", "Symbol:      \"in_2\"", "Symbol:      \"out_2\""})
+    for (const char* fact : {"Name:              Gain", "Symbol:      p0\n", "Name:        Gain\n",
+                             "Symbol:      latency\n", "reportsLatency", "Symbol:      in_2\n", "Symbol:      out_2\n"})
         EXPECT_NE(info.find(fact), std::string::npos) << fact << "\n" << info;
     const std::string synth = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:synth");
-    EXPECT_NE(synth.find("http://lv2plug.in/ns/lv2core#InstrumentPlugin"), std::string::npos) << synth;
-    EXPECT_NE(synth.find("Symbol:      \"midi_in\""), std::string::npos) << synth;
+    EXPECT_NE(synth.find("Class:             Instrument Plugin"), std::string::npos) << synth;
+    EXPECT_NE(synth.find("Symbol:      midi_in\n"), std::string::npos) << synth;
 
     // A changed file makes its bundle stale; a removed plug-in loses its bundle.
     std::ofstream(gain, std::ios::app) << "more bytes";
