@@ -50,6 +50,9 @@ public:
     virtual void onTimer(Id /*timerId*/) {}
     // The state extension: the parameter values, then whatever extra holds.
     virtual void paramChanged(Id /*id*/, double /*value*/) {}
+    // First thing in the extensions' parameter information ("paraminfo"),
+    // state save ("savestate") and load ("loadstate") and gui create ("show").
+    virtual void onCall(const char* /*place*/) {}
 
     // Sets the parameter list, each value at its default.
     void declareParams(std::vector<ParamSpec> specs);
