@@ -86,17 +86,16 @@ inline void crashAt(const Spec& spec, const char* place) {
 }
 
 // For "thread": the crash happens on a thread the plug-in started itself.
+inline char ownThreadKind[16];
+
+inline DWORD WINAPI crashingThread(void*) {
+    crash(ownThreadKind);
+    return 0;
+}
+
 inline void crashOnOwnThread(const Spec& spec) {
-    static char kind[16];
-    std::memcpy(kind, spec.kind, sizeof kind);
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            crash(kind);
-            return 0;
-        },
-        nullptr, 0, nullptr);
-    if (thread) CloseHandle(thread);
+    std::memcpy(ownThreadKind, spec.kind, sizeof ownThreadKind);
+    if (HANDLE thread = CreateThread(nullptr, 0, crashingThread, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
 }  // namespace crashspec

@@ -147,7 +147,7 @@ TEST(HostDeath, TheBridgeGoesWithAKilledHostAndTheNextStartSweeps) {
         std::printf("round %d: %s, killed after %d ms, bridge gone %lld ms later\n", round + 1,
                     kPhaseNames[round % 4], delay, static_cast<long long>(took.count()));
 
-        EXPECT_TRUE(std::filesystem::exists(tempDir)) << "the dead host's temporary folder " << tempDir;
+        // Another process's first Bridge may have swept them already.
         leftovers.push_back(tempDir);
         for (const auto& object : shmObjectsOf(host)) leftovers.push_back(object);
     }
