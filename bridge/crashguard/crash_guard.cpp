@@ -32,6 +32,31 @@ void setCurrentGuard(CrashGuard* guard) noexcept {
     TlsSetValue(guardSlot.load(std::memory_order_acquire), guard);
 }
 
+// Stack kept free for handling a stack overflow: the overflow is raised while
+// this much is left, so that the exception's dispatch and the filter have room
+// to run, and the jump back to the guard then frees the whole stack again.
+constexpr ULONG kOverflowReserve = 64 * 1024;
+constexpr std::size_t kPage = 4096;
+
+// An overflow is raised when the stack grows into a guard page that lies
+// within the guaranteed reserve. Wine commits a thread's whole stack and keeps
+// a single guard page at its very bottom, where nothing is left to handle the
+// overflow with, and the overflow consumes the guard page: so one is put just
+// above the reserve, on a thread's first guarded call and after each overflow.
+void armOverflowGuard() noexcept {
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(&region, &region, sizeof region) == 0 || region.AllocationBase == nullptr) return;
+    char* const guardPage = static_cast<char*>(region.AllocationBase) + kPage + kOverflowReserve;
+    DWORD previous = 0;
+    VirtualProtect(guardPage, kPage, PAGE_READWRITE | PAGE_GUARD, &previous);
+}
+
+void prepareStackForOverflow() noexcept {
+    ULONG guarantee = kOverflowReserve;
+    if (!SetThreadStackGuarantee(&guarantee)) return;
+    if (guarantee < kOverflowReserve) armOverflowGuard();  // the thread's first guarded call
+}
+
 // Process-wide; only a thread inside a guarded call recovers.
 LONG WINAPI unhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
     CrashGuard* guard = currentGuard();
@@ -43,11 +68,31 @@ LONG WINAPI unhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
     __builtin_longjmp(guard->resumePoint, 1);
 }
 
+// A C++ exception that a mingw-built plug-in throws and does not catch is
+// caught by guardedCall, as the bridge's frames that it passes on its way up
+// may not let it through. Its record, kept here when it is raised, tells
+// where it came from.
+LONG CALLBACK keepCppExceptionRecord(EXCEPTION_POINTERS* pointers) {
+    CrashGuard* guard = currentGuard();
+    if (guard != nullptr && pointers != nullptr && pointers->ExceptionRecord != nullptr &&
+        pointers->ExceptionRecord->ExceptionCode == kGccCppException)
+        guard->record = *pointers->ExceptionRecord;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void keepCppExceptionRecordsOnce() noexcept {
+    static const bool installed = AddVectoredExceptionHandler(0, keepCppExceptionRecord) != nullptr;
+    (void)installed;
+}
+
 }  // namespace
 
 void installGuard(CrashGuard& guard) noexcept {
     slotForInstall();
+    keepCppExceptionRecordsOnce();
+    guard.record.ExceptionCode = 0;
     guard.previous = currentGuard();
+    if (guard.previous == nullptr) prepareStackForOverflow();
     guard.savedHandlerChain = handlerChainHead();
     guard.active = true;
     setCurrentGuard(&guard);
@@ -59,8 +104,20 @@ void leaveGuard(CrashGuard& guard) noexcept {
     if (guard.active) setCurrentGuard(guard.previous);
 }
 
+void cppExceptionFault(CrashGuard& guard, LoadFault& fault) noexcept {
+    leaveGuard(guard);
+    if (guard.record.ExceptionCode != kGccCppException) {
+        guard.record = EXCEPTION_RECORD{};
+        guard.record.ExceptionCode = kGccCppException;
+    }
+    guard.pointers.ExceptionRecord = &guard.record;
+    guard.pointers.ContextRecord = nullptr;
+    summariseFault(&guard.pointers, fault);
+}
+
 void recoverGuard(CrashGuard& guard) noexcept {
     restoreHandlerChain(guard.savedHandlerChain);
+    if (guard.record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) armOverflowGuard();
     if (guard.active) {
         guard.active = false;
         setCurrentGuard(guard.previous);

@@ -25,7 +25,7 @@ std::string describeFault(const LoadFault& fault);
 
 // Runs body() under a crash guard on the calling thread. Guards nest. Returns
 // true when body returned normally, false after a crash (fault filled).
-// body must not throw.
+// A C++ exception that leaves body is a fault too (code 0x20474343).
 template <class Body>
 bool guardedCall(LoadFault& fault, Body&& body) noexcept;
 

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+namespace ostrevane {
+struct LoadFault;
+}
+
 namespace ostrevane::crashguard {
 
 // One per guarded call, in guardedCall's frame, so that it lives exactly as
@@ -23,6 +27,12 @@ struct CrashGuard {
 void installGuard(CrashGuard& guard) noexcept;
 void leaveGuard(CrashGuard& guard) noexcept;
 void recoverGuard(CrashGuard& guard) noexcept;
+// After a C++ exception that the plug-in did not catch: leaves the guard and
+// fills the fault from the exception's record.
+void cppExceptionFault(CrashGuard& guard, LoadFault& fault) noexcept;
+
+// The code of the structured exception that carries a mingw C++ exception.
+inline constexpr DWORD kGccCppException = 0x20474343;  // "GCC" in ASCII
 
 // Architecture-specific: the head of the thread's exception-handler
 // registration, and its restoration after the frames above were abandoned.
@@ -42,7 +52,12 @@ bool guardedCall(LoadFault& fault, Body&& body) noexcept {
     crashguard::CrashGuard guard;
     if (__builtin_setjmp(guard.resumePoint) == 0) {
         crashguard::installGuard(guard);
-        body();
+        try {
+            body();
+        } catch (...) {
+            crashguard::cppExceptionFault(guard, fault);
+            return false;
+        }
         crashguard::leaveGuard(guard);
         return true;
     }

@@ -98,7 +98,7 @@ void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
 
 }  // namespace
 
-void processVst2Block(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) noexcept {
+void processVst2Block(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) {
     vst2::AEffect* effect = plugin.effect;
 
     takeTransport(plugin, header, slot);

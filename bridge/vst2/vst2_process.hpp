@@ -11,7 +11,9 @@ namespace ostrevane {
 
 // Called by processBlock inside the plug-in's in-process window, under its
 // crash guard, with the slot's outputs zeroed for `frames` (at most 2048).
+// Not noexcept: a C++ exception that the plug-in lets out must reach the
+// guard, which counts it as a fault.
 void processVst2Block(HostedPlugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
-                      std::uint32_t frames) noexcept;
+                      std::uint32_t frames);
 
 }  // namespace ostrevane

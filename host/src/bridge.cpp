@@ -91,9 +91,32 @@ void Bridge::throwIfExited(std::string_view what) const {
     if (code && *code == BridgeProcess::kExitStatusUnknown) how = "ended (its status was collected elsewhere)";
     else if (code && *code < 0) how = "was killed by signal " + std::to_string(-*code);
     else if (code) how = "exited with code " + std::to_string(*code);
+    const std::string plugins = loadedPlugins();
+    const std::string gone =
+        plugins.empty() ? "every plug-in in it is gone" : "the plug-ins loaded in it are gone (" + plugins + ")";
     throw BridgeExited("The bridge (pid " + std::to_string(pid()) + ") " + how + ", so " + std::string(what) +
-                       " is not possible; every plug-in in it is gone: create a new Bridge and load them again (" +
-                       logTail(log_) + ").");
+                       " is not possible; " + gone + ": create a new Bridge and load them again (" + logTail(log_) +
+                       ").");
+}
+
+void Bridge::addLoadedPlugin(std::uint32_t id, const std::string& pluginPath) {
+    const std::lock_guard lock(loadedMutex_);
+    loadedPlugins_[id] = pluginPath;
+}
+
+void Bridge::removeLoadedPlugin(std::uint32_t id) {
+    const std::lock_guard lock(loadedMutex_);
+    loadedPlugins_.erase(id);
+}
+
+std::string Bridge::loadedPlugins() const {
+    const std::lock_guard lock(loadedMutex_);
+    std::string list;
+    for (const auto& [id, path] : loadedPlugins_) {
+        if (!list.empty()) list += ", ";
+        list += "instance " + std::to_string(id) + " (" + path + ")";
+    }
+    return list;
 }
 
 void Bridge::send(std::string_view line) {

@@ -78,6 +78,7 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
     seenEditorSize_ = acquire(h.editorSizeSerial);
     // The bridge has mapped the objects and never opens them again.
     objects_.unlinkFiles();
+    bridge_.addLoadedPlugin(id_, pluginPath_);
     control_.seen = acquire(h.controlSerial);
     paramInfo_.seen = acquire(h.paramInfoSerial);
     // Last: a thread waiting for a block wakes when the bridge ends.
@@ -85,6 +86,7 @@ Instance::Instance(Bridge& bridge, const InstanceConfig& config)
 }
 
 Instance::~Instance() {
+    bridge_.removeLoadedPlugin(id_);
     bridge_.removeExitWakeWord(&objects_.response()->completionSerial);
     try {
         hideEditor();

@@ -72,7 +72,8 @@ constexpr PluginNotePorts kNotePorts{&notePortCount, &notePortGet};
 
 std::uint32_t __cdecl paramCount(const Plugin* plugin) { return static_cast<std::uint32_t>(self(plugin).params.size()); }
 bool __cdecl paramInfo(const Plugin* plugin, std::uint32_t index, ParamInfo* info) {
-    const Base& base = self(plugin);
+    Base& base = self(plugin);
+    base.onCall("paraminfo");
     if (index >= base.params.size()) return false;
     const ParamSpec& spec = base.params[index];
     info->id = spec.id;
@@ -115,13 +116,15 @@ bool readAll(const InputStream* stream, void* data, std::uint64_t size) {
     return true;
 }
 bool __cdecl stateSave(const Plugin* plugin, const OutputStream* stream) {
-    const Base& base = self(plugin);
+    Base& base = self(plugin);
+    base.onCall("savestate");
     const auto count = static_cast<std::uint32_t>(base.values.size());
     return writeAll(stream, "FXST", 4) && writeAll(stream, &count, 4) &&
            writeAll(stream, base.values.data(), count * sizeof(double));
 }
 bool __cdecl stateLoad(const Plugin* plugin, const InputStream* stream) {
     Base& base = self(plugin);
+    base.onCall("loadstate");
     char magic[4];
     std::uint32_t count = 0;
     if (!readAll(stream, magic, 4) || std::memcmp(magic, "FXST", 4) != 0 || !readAll(stream, &count, 4) ||
@@ -155,6 +158,7 @@ bool __cdecl guiGetPreferredApi(const Plugin* plugin, const char** api, bool* is
     return true;
 }
 bool __cdecl guiCreate(const Plugin* plugin, const char* api, bool isFloating) {
+    self(plugin).onCall("show");
     return guiIsApiSupported(plugin, api, isFloating) && self(plugin).guiCreate();
 }
 void __cdecl guiDestroy(const Plugin* plugin) { self(plugin).guiDestroy(); }

@@ -62,6 +62,9 @@ public:
     virtual bool guiSetParent(void* /*parentHwnd*/) { return true; }
     virtual bool guiShow() { return true; }
     virtual bool guiHide() { return true; }
+    // First thing in the extensions' parameter information ("paraminfo"),
+    // state save ("savestate") and load ("loadstate") and gui create ("show").
+    virtual void onCall(const char* /*place*/) {}
 
     // Sets the parameter list, each value at its default.
     void declareParams(std::vector<ParamSpec> specs);

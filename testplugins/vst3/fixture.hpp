@@ -65,10 +65,20 @@ struct Description {
     void (*render)(Processor& processor, ProcessData& data) = nullptr;
     // The view createView("editor") hands out; null: no editor view.
     IPlugView* (*createView)() = nullptr;
+    // Called first thing in the component's initialize ("load"),
+    // setupProcessing ("setrate", with the rate) and setState ("loadstate"),
+    // and the controller's getState ("savestate": the component's is also
+    // asked while loading), getParameterInfo ("paraminfo") and createView
+    // ("show").
+    void (*onCall)(const char* place, double rate) = nullptr;
 };
 
 // Defined by each fixture file.
 const Description& description();
+
+inline void announceCall(const char* place, double rate = 0.0) {
+    if (description().onCall) description().onCall(place, rate);
+}
 
 inline void journal(const std::string& line) {
     const char* dir = std::getenv("OSTREVANE_BRIDGE_TMPDIR");
@@ -233,6 +243,7 @@ public:
             journal("decoy initialize refused");
             return kResultFalse;
         }
+        announceCall("load");
         journal("component initialize");
         host_ = context;
         greetHost(context);
@@ -290,6 +301,7 @@ public:
         return kResultOk;
     }
     tresult OSTREVANE_VST3_CALL setState(IBStream* state) override {
+        announceCall("loadstate");
         const bool ok = values.read(state);
         journal(std::string("component setState ") + (ok ? "ok" : "refused"));
         return ok ? kResultOk : kResultFalse;
@@ -320,6 +332,7 @@ public:
     }
     std::uint32_t OSTREVANE_VST3_CALL getLatencySamples() override { return latency; }
     tresult OSTREVANE_VST3_CALL setupProcessing(ProcessSetup* setup) override {
+        announceCall("setrate", setup->sampleRate);
         if (description().firstSetupNotInitialized && !activatedOnce_) {
             journal("setupProcessing refused");
             return kNotInitialized;
@@ -437,6 +450,7 @@ public:
         return kResultOk;
     }
     tresult OSTREVANE_VST3_CALL getState(IBStream* state) override {
+        announceCall("savestate");
         char bytes[12];
         std::memcpy(bytes, "FXC1", 4);
         std::memcpy(bytes + 4, &zoom, 8);
@@ -449,6 +463,7 @@ public:
         return static_cast<std::int32_t>(description().params.size()) + 1;
     }
     tresult OSTREVANE_VST3_CALL getParameterInfo(std::int32_t index, ParameterInfo* info) override {
+        announceCall("paraminfo");
         const std::vector<ParamSpec>& specs = description().params;
         if (index < 0 || index > static_cast<std::int32_t>(specs.size())) return kInvalidArgument;
         std::memset(info, 0, sizeof *info);
@@ -494,6 +509,7 @@ public:
         return kResultOk;
     }
     IPlugView* OSTREVANE_VST3_CALL createView(FIDString name) override {
+        announceCall("show");
         journal(std::string("createView ") + (name ? name : "(null)"));
         if (!description().createView || !name || std::strcmp(name, "editor") != 0) return nullptr;
         return description().createView();

@@ -1,7 +1,7 @@
 // Crashes inside VST2 plug-ins: what the host sees, and what survives.
 #include <algorithm>
 
-#include "vst2_support.hpp"
+#include "crash_support.hpp"
 
 using namespace vst2e2e;
 using ostrevane::protocol::kStateFailed;
@@ -72,4 +72,40 @@ TEST(Vst2Faults, AbsurdChunkSizeFailsSaveState) {
     EXPECT_TRUE(hasMessage(bridge, "SAVESTATE id=1 status=1 (0 bytes)"));
     const Channels out = run(*instance, Block(8, {constant(8, 0.5f)}));
     EXPECT_EQ(out[0], constant(8, 0.5f));
+}
+
+// A plug-in that recurses until its stack runs out faults like any other
+// crash, and the thread that ran it takes a second overflow as well as the
+// first: the command thread twice on one instance (which goes on processing),
+// then two audio threads. A neighbour keeps every block meanwhile.
+TEST(Vst2Faults, StackOverflowIsAFaultTwiceInARow) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    crashe2e::Neighbour neighbour(bridge, 1);
+
+    crashe2e::askForCrash(bridge, "setrate", "stack");
+    auto rateCrash = bridge.load(config(2, "crash_matrix"));
+    for (int round = 1; round <= 2; ++round) {
+        const auto mark = bridge.log().size();
+        EXPECT_THROW(rateCrash->setSampleRate(96000), ostrevane::Error);
+        const auto line = bridge.log().waitFor(
+            [&](const std::string& m) { return m.starts_with("SETRATE id=2 FAULTED seh=0xC00000FD at crash_matrix.dll+0x"); },
+            e2e::kLogWait);
+        EXPECT_TRUE(line.has_value()) << "round " << round;
+        EXPECT_TRUE(waitForMessageAfter(bridge, mark, "SETRATE id=2 hz=96000 status=1")) << "round " << round;
+    }
+    const Channels in{constant(16, 0.5f), constant(16, 0.25f)};
+    EXPECT_EQ(run(*rateCrash, Block(16, in))[0], in[0]);
+
+    crashe2e::askForCrash(bridge, "process", "stack");
+    for (std::uint32_t id : {3u, 4u}) {
+        auto blockCrash = bridge.load(config(id, "crash_matrix"));
+        EXPECT_THROW(run(*blockCrash, Block(16)), ostrevane::PluginFault);
+        EXPECT_TRUE(hasMessage(bridge, "process FAULTED id=" + std::to_string(id) + " 0xC00000FD"));
+        EXPECT_EQ(blockCrash->faultCode(), 0xC00000FDu);
+    }
+
+    neighbour.stop();
+    EXPECT_TRUE(neighbour.problems().empty()) << neighbour.problems().front();
+    EXPECT_EQ(neighbour.completed(), neighbour.sent());
+    EXPECT_TRUE(bridge.running());
 }

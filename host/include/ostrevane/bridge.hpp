@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +89,13 @@ public:
     std::optional<int> shutdown(std::chrono::milliseconds timeout);
     std::optional<int> waitExit(std::chrono::milliseconds timeout) { return process_->waitExit(timeout); }
 
+    // Instances are listed here while they are loaded, so that the error for
+    // an ended bridge names the plug-ins that went with it. Any thread.
+    void addLoadedPlugin(std::uint32_t id, const std::string& pluginPath);
+    void removeLoadedPlugin(std::uint32_t id);
+    // "instance 1 (path), instance 2 (path)"; empty when none is loaded.
+    std::string loadedPlugins() const;
+
 private:
     bool sweep_;  // leftovers of dead hosts removed before anything of ours exists
     WineSetup wine_;
@@ -96,6 +105,8 @@ private:
     CommandChannel channel_;
     BridgeLog log_;
     std::unique_ptr<BridgeProcess> process_;
+    mutable std::mutex loadedMutex_;
+    std::map<std::uint32_t, std::string> loadedPlugins_;
 };
 
 // The run-mode command line of a bridge for this channel.
