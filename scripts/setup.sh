@@ -14,6 +14,7 @@ packages=(
   libsndfile1-dev libsmf-dev libsamplerate0-dev nlohmann-json3-dev libcli11-dev
   libx11-dev
   linux-perf
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 sudo_cmd=()
