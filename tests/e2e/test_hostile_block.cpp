@@ -24,7 +24,7 @@ using ostrevane::protocol::kSlotCount;
 
 namespace {
 
-constexpr int kRounds = 400;  // per instance
+constexpr int kRounds = 2000;  // per instance
 constexpr float kCanary = -12345.0f;
 constexpr auto kBlockWait = 10s;
 
@@ -149,6 +149,10 @@ void attack(RawInstance& victim, Garbage& garbage, Tally& tally) {
         for (auto& channel : slot.outputs) std::fill(std::begin(channel), std::end(channel), kCanary);
         release(slot.completed, std::uint64_t{0});
         release(slot.sequence, sequence);
+        // The outputs end where the next slot begins; the bridge never writes
+        // the host's fields there.
+        const BlockSlot* next = sequence % kSlotCount + 1 < kSlotCount ? &slot + 1 : nullptr;
+        const std::uint64_t nextSequence = next ? acquire(next->sequence) : 0;
         const std::uint32_t request = garbage.chance(4) ? garbage.word() | 1 : 1;
         if (std::atomic_ref(requestWord).exchange(request) == 0)
             ::syscall(SYS_futex, &requestWord, FUTEX_WAKE, 1, nullptr, nullptr, 0);
@@ -158,7 +162,7 @@ void attack(RawInstance& victim, Garbage& garbage, Tally& tally) {
         while (acquire(slot.completed) != sequence) {
             ASSERT_NE(acquire(shared.header.state), ostrevane::protocol::kStateFailed)
                 << "faulted in round " << round << ", code " << std::hex << acquire(shared.header.faultCode);
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << sequence << " never completed";
+            ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "block " << sequence << " never completed";
             std::this_thread::sleep_for(50us);
         }
         // Nothing written past the block's frames, in any output channel.
@@ -168,6 +172,7 @@ void attack(RawInstance& victim, Garbage& garbage, Tally& tally) {
             ASSERT_TRUE(std::all_of(channel + frames, channel + kMaxFrames, [](float v) { return v == kCanary; }))
                 << "round " << round << ": channel " << c << " written past frames " << frames;
         }
+        if (next) ASSERT_EQ(acquire(next->sequence), nextSequence) << "round " << round << ": next slot overwritten";
     }
 }
 
