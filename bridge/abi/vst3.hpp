@@ -169,6 +169,20 @@ struct PClassInfo {
     char name[64];
 };
 
+// PClassInfo's fields, then the class's flags, "|"-separated sub-categories
+// ("Fx|Delay", "Instrument|Synth") and version texts.
+struct PClassInfo2 {
+    char cid[16];
+    std::int32_t cardinality;
+    char category[32];
+    char name[64];
+    std::uint32_t classFlags;
+    char subCategories[128];
+    char vendor[64];
+    char version[64];
+    char sdkVersion[64];
+};
+
 struct BusInfo {
     std::int32_t mediaType;
     std::int32_t direction;
@@ -382,6 +396,11 @@ public:
     virtual tresult OSTREVANE_VST3_CALL createInstance(FIDString cid, FIDString iid, void** obj) = 0;
 };
 
+class IPluginFactory2 : public IPluginFactory {
+public:
+    virtual tresult OSTREVANE_VST3_CALL getClassInfo2(std::int32_t index, PClassInfo2* info) = 0;
+};
+
 class IBStream : public FUnknown {
 public:
     virtual tresult OSTREVANE_VST3_CALL read(void* buffer, std::int32_t numBytes, std::int32_t* numBytesRead) = 0;
@@ -574,6 +593,10 @@ static_assert(offsetof(PFactoryInfo, flags) == 448);
 static_assert(sizeof(PClassInfo) == 116 && alignof(PClassInfo) == 4);
 static_assert(offsetof(PClassInfo, cardinality) == 16 && offsetof(PClassInfo, category) == 20);
 static_assert(offsetof(PClassInfo, name) == 52);
+static_assert(sizeof(PClassInfo2) == 440 && alignof(PClassInfo2) == 4);
+static_assert(offsetof(PClassInfo2, name) == 52 && offsetof(PClassInfo2, classFlags) == 116);
+static_assert(offsetof(PClassInfo2, subCategories) == 120 && offsetof(PClassInfo2, vendor) == 248);
+static_assert(offsetof(PClassInfo2, version) == 312 && offsetof(PClassInfo2, sdkVersion) == 376);
 
 static_assert(sizeof(BusInfo) == 276 && alignof(BusInfo) == 4);
 static_assert(offsetof(BusInfo, channelCount) == 8 && offsetof(BusInfo, name) == 12);

@@ -1,16 +1,37 @@
 #include "core/probe.hpp"
 
+#include <windows.h>
+
 #include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/probe_codes.hpp"
 #include "core/text.hpp"
+#include "silentdialogs/message_box_interception.hpp"
+#include "silentdialogs/silencer.hpp"
+#include "transport/plugin_probe.hpp"
 
 namespace ostrevane {
+namespace {
 
-// Plug-in loading is not part of this build yet: every file is reported as
-// unusable.
+void reportProbeEvent(const std::string& message) { logLine("probe: " + message); }
+
+}  // namespace
+
 int runProbe(const std::wstring& path) {
-    constexpr int kUnusable = 2;
-    logLine("probe: " + wideToUtf8(path) + " -> " + std::to_string(kUnusable));
-    return kUnusable;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    int code = kProbeUnusable;
+    {
+        silentdialogs::Silencer silencer(true, reportProbeEvent);
+        const int redirected = silentdialogs::interceptMessageBoxes(reportProbeEvent);
+        logLine("probe: message boxes answered silently (" + std::to_string(redirected) + " entry points)");
+        silencer.start();
+
+        const std::wstring dosPath = path.starts_with(L'/') ? unixToDosPath(wideToUtf8(path)) : path;
+        code = probeForeign(dosPath);
+        if (code == kProbeVst2Path) code = probeVst2Library(dosPath);
+    }
+    logLine("probe: " + wideToUtf8(path) + " -> " + std::to_string(code));
+    return code;
 }
 
 }  // namespace ostrevane

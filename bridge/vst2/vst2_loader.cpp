@@ -16,15 +16,6 @@ namespace {
 
 thread_local HostedPlugin* tLoadingContext = nullptr;
 
-vst2::EntryProc findEntryPoint(HMODULE module) {
-    for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
-        if (FARPROC proc = GetProcAddress(module, name)) {
-            return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(proc));
-        }
-    }
-    return nullptr;
-}
-
 std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0,
                        float opt = 0.0f) {
     return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
@@ -44,6 +35,15 @@ void logIdentity(vst2::AEffect& effect) {
 
 }  // namespace
 
+vst2::EntryProc findVst2EntryPoint(HMODULE module) {
+    for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
+        if (FARPROC proc = GetProcAddress(module, name)) {
+            return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(proc));
+        }
+    }
+    return nullptr;
+}
+
 HostedPlugin* loadingContext() { return tLoadingContext; }
 void setLoadingContext(HostedPlugin* plugin) { tLoadingContext = plugin; }
 
@@ -62,7 +62,7 @@ bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t samp
         return false;
     }
 
-    const vst2::EntryProc entry = findEntryPoint(plugin.module);
+    const vst2::EntryProc entry = findVst2EntryPoint(plugin.module);
     if (!entry) {
         logLine("load: no VSTPluginMain/main export");
         return false;

@@ -9,6 +9,9 @@
 
 namespace ostrevane {
 
+// The first of the exports "VSTPluginMain", "main" and "MAIN"; null for none.
+vst2::EntryProc findVst2EntryPoint(HMODULE module);
+
 // Command thread, inside the caller's crash guard. Logs why it fails. After a
 // failure past LoadLibrary the library stays loaded (it is never released for
 // an instance that did not load).

@@ -9,6 +9,7 @@
 #include "core/plugin_library.hpp"
 #include "core/proc_address.hpp"
 #include "core/text.hpp"
+#include "vst3/vst3_factory_export.hpp"
 #include "vst3/vst3_module_path.hpp"
 #include "vst3/vst3_text.hpp"
 #include "vst3host/memory_stream.hpp"
@@ -54,8 +55,6 @@ std::string hexClassId(const char (&cid)[16]) {
     return std::string(text, 32);
 }
 
-std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
 std::int32_t channelCount(vst3::SpeakerArrangement arrangement) { return std::popcount(arrangement); }
 
 void connectPoints(vst3::IComponent* component, vst3::IEditController* controller, bool connect) {
@@ -96,7 +95,7 @@ bool Vst3Foreign::load(const std::wstring& path, const std::string& pluginId, st
 }
 
 bool Vst3Foreign::loadSteps(const std::wstring& path, const std::string& pluginId) {
-    const std::wstring library = findVst3Library(path);
+    const std::wstring library = resolveVst3Module(path);
     if (library.empty()) {
         logLine("vst3 load: no binary for this architecture in " + wideToUtf8(path));
         return false;
@@ -115,12 +114,7 @@ bool Vst3Foreign::loadSteps(const std::wstring& path, const std::string& pluginI
         }
         initDllCalled = true;
     }
-    // 32-bit modules built with mingw or without an export rule carry the
-    // stdcall decoration.
-    vst3::GetFactoryProc getFactory = nullptr;
-    for (const char* name : {"GetPluginFactory", "GetPluginFactory@0", "_GetPluginFactory@0"}) {
-        if ((getFactory = procAddress<vst3::GetFactoryProc>(module, name))) break;
-    }
+    const vst3::GetFactoryProc getFactory = findGetPluginFactory(module);
     if (!getFactory) {
         logLine("vst3 load: no GetPluginFactory export");
         return false;

@@ -39,7 +39,7 @@ std::wstring libraryInBundle(const fs::path& bundle) {
 
 }  // namespace
 
-std::wstring findVst3Library(const std::wstring& path) {
+std::wstring resolveVst3Module(const std::wstring& path) {
     if (path.empty()) return {};
     std::error_code error;
     const fs::path target(path);

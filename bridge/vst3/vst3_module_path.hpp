@@ -10,6 +10,6 @@ namespace ostrevane {
 // that is a file, else the first file in that folder whose name ends in
 // ".vst3" (any ASCII case). A regular file is its own library. Empty when
 // there is no library.
-std::wstring findVst3Library(const std::wstring& path);
+std::wstring resolveVst3Module(const std::wstring& path);
 
 }  // namespace ostrevane

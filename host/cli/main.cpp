@@ -4,6 +4,7 @@
 #include "commands.hpp"
 #include "interruption.hpp"
 #include "options.hpp"
+#include "scan_command.hpp"
 #include "show_command.hpp"
 
 #include <ostrevane/errors.hpp>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
                  "ostrevane"};
     CommandLine line;
     defineCommandLine(app, line);
+    ScanOptions scan;
+    CLI::App* scanCommand = defineScan(app, scan);
     ShowOptions show;
     CLI::App* showCommand = defineShowCommand(app, show);
     try {
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     InterruptionWatch interruptions;
     try {
         if (*line.infoCommand) return runInfo(line.info);
+        if (*scanCommand) return runScan(scan);
         if (*showCommand) return runShow(show);
         return runRender(line.render);
     } catch (const Interrupted& e) {

@@ -8,26 +8,21 @@
 #include <span>
 #include <string>
 
+#include <ostrevane/plugin_file.hpp>
+
 namespace ostrevane::cli {
 
 enum class PluginKind { vst2, vst3, clap };
 enum class Architecture { x86, x86_64 };
 
-// Result of reading a PE image header.
-struct PeImage {
-    std::uint16_t machine = 0;  // IMAGE_FILE_HEADER.Machine
-    bool isDll = false;
-};
+using ostrevane::PeImage;
+using ostrevane::readPeImage;
 
 // The kind by extension, as the bridge decides it: trailing slashes ignored,
 // ".vst3" and ".clap" in any case, everything else VST2.
 PluginKind pluginKindOf(const std::string& path);
 const char* kindName(PluginKind kind);
 const char* architectureName(Architecture arch);
-
-// Parses the start of a file: the DOS header, e_lfanew and the PE signature.
-// Empty when the bytes are not a PE image (or too short to tell).
-std::optional<PeImage> readPeImage(std::span<const std::uint8_t> bytes);
 
 // i386 and AMD64 machines; empty for any other (ARM64, Itanium, ...).
 std::optional<Architecture> architectureOf(std::uint16_t machine);

@@ -2,29 +2,17 @@
 
 #include "cli_error.hpp"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr auto kVersionCheckTimeout = std::chrono::seconds(20);
 
 std::string env(const char* name) {
     const char* value = std::getenv(name);
@@ -85,32 +73,6 @@ fs::path wine64Loader() {
     if (auto found = onPath("wine64")) return *found;
     throw CliError("Wine not found: install Wine (Debian: apt install wine wine64) or set OSTREVANE_WINE to "
                    "the wine64 loader");
-}
-
-bool loaderRuns(const fs::path& loader) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = loader.string();
-    std::string flag = "--version";
-    char* argv[] = {program.data(), flag.data(), nullptr};
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;  // ENOEXEC: no 32-bit program support
-
-    auto deadline = std::chrono::steady_clock::now() + kVersionCheckTimeout;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);  // our own child
-            ::waitpid(pid, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void checkWineCanOpen(const std::string& absolutePath) {

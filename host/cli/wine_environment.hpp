@@ -15,10 +15,6 @@ namespace ostrevane::cli {
 // beside it.
 std::filesystem::path wine64Loader();
 
-// Whether `loader --version` starts and succeeds: the i386 loader cannot run on
-// a machine without 32-bit program support.
-bool loaderRuns(const std::filesystem::path& loader);
-
 // Wine and the bridge for `arch`, with WINEPREFIX as the prefix. The bridge
 // folder is OSTREVANE_BRIDGE_DIR, else lib/ostrevane beside the installed
 // tool, else the build tree this tool was built in. Throws CliError when Wine

@@ -99,6 +99,18 @@ void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
                     std::to_string(*code) + "); check that wine64 works and the folder is writable.");
 }
 
+bool loaderRuns(const std::filesystem::path& loader) {
+    std::shared_ptr<detail::ChildRecord> child;
+    try {
+        child = detail::spawnChild({loader, {loader.string(), "--version"}, {}, false});
+    } catch (const Error&) {
+        return false;  // ENOEXEC: no 32-bit program support
+    }
+    const auto code = child->waitExit(std::chrono::seconds(20));
+    if (!code) child->kill();
+    return code == 0;
+}
+
 void startPersistentWineServer(const WineSetup& wine) {
     // An already running server makes this exit non-zero, which is fine.
     runWineTool(wine, wine.wineserver(), {"-p"}, std::chrono::seconds(30));

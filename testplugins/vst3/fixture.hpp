@@ -54,6 +54,10 @@ struct Description {
     bool midiMapping = false;       // CC 1 -> parameter 1, pitch bend -> parameter 2
     bool firstSetupNotInitialized = false;
     bool failingFirstClass = false;  // class 0 fails initialize; class 1 is the real one
+    // Non-null: the factory offers IPluginFactory2 and gives the audio class
+    // these sub-categories ("Fx|Delay").
+    const char* subCategories = nullptr;
+    bool crashInFactory = false;  // GetPluginFactory writes through a null pointer
     // Single object only: parameter 5 sets the latency to value x 1000 samples
     // and announces it with restartComponent(kLatencyChanged), late, as
     // plug-ins that size their look-ahead from a setting do.
@@ -643,12 +647,13 @@ private:
     Controller* controller_;
 };
 
-class Factory final : public IPluginFactory, public RefCounted<Factory> {
+class Factory final : public IPluginFactory2, public RefCounted<Factory> {
 public:
     tresult OSTREVANE_VST3_CALL queryInterface(const char* iid, void** obj) override {
         *obj = nullptr;
-        if (!sameUid(iid, iidFUnknown) && !sameUid(iid, iidIPluginFactory)) return kNoInterface;
-        *obj = static_cast<IPluginFactory*>(this);
+        const bool second = description().subCategories != nullptr && sameUid(iid, iidIPluginFactory2);
+        if (!sameUid(iid, iidFUnknown) && !sameUid(iid, iidIPluginFactory) && !second) return kNoInterface;
+        *obj = static_cast<IPluginFactory2*>(this);
         addRefImpl();
         return kResultOk;
     }
@@ -687,6 +692,16 @@ public:
         }
         return kInvalidArgument;
     }
+    tresult OSTREVANE_VST3_CALL getClassInfo2(std::int32_t index, PClassInfo2* info) override {
+        PClassInfo first{};
+        const tresult result = getClassInfo(index, &first);
+        std::memset(info, 0, sizeof *info);
+        std::memcpy(info, &first, sizeof first);  // the same first fields
+        if (result == kResultOk && std::strcmp(first.category, kVstAudioEffectClass) == 0)
+            std::snprintf(info->subCategories, sizeof info->subCategories, "%s", description().subCategories);
+        std::strcpy(info->sdkVersion, "VST 3.7.14");
+        return result;
+    }
     tresult OSTREVANE_VST3_CALL createInstance(FIDString cid, FIDString iid, void** obj) override {
         *obj = nullptr;
         FUnknown* created = nullptr;
@@ -713,5 +728,9 @@ public:
 }  // namespace fixture
 
 extern "C" __declspec(dllexport) ostrevane::vst3::IPluginFactory* OSTREVANE_VST3_CALL GetPluginFactory() {
+    if (fixture::description().crashInFactory) {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
     return new fixture::Factory();
 }

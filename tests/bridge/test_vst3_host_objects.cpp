@@ -292,11 +292,11 @@ TEST_CASE("a bundle's library is the one named after it, else the first .vst3 in
     std::ofstream(listed / "readme.txt") << "x";
     std::ofstream(listed / "Other.VST3") << "x";
 
-    CHECK(findVst3Library((root / "Named.vst3").wstring()) == (named / "Named.vst3").wstring());
-    CHECK(findVst3Library((root / "Listed.vst3").wstring()) == (listed / "Other.VST3").wstring());
-    CHECK(findVst3Library((root / "Bare.vst3").wstring()).empty());
-    CHECK(findVst3Library((named / "Named.vst3").wstring()) == (named / "Named.vst3").wstring());
-    CHECK(findVst3Library((root / "Missing.vst3").wstring()).empty());
-    CHECK(findVst3Library(L"").empty());
+    CHECK(resolveVst3Module((root / "Named.vst3").wstring()) == (named / "Named.vst3").wstring());
+    CHECK(resolveVst3Module((root / "Listed.vst3").wstring()) == (listed / "Other.VST3").wstring());
+    CHECK(resolveVst3Module((root / "Bare.vst3").wstring()).empty());
+    CHECK(resolveVst3Module((named / "Named.vst3").wstring()) == (named / "Named.vst3").wstring());
+    CHECK(resolveVst3Module((root / "Missing.vst3").wstring()).empty());
+    CHECK(resolveVst3Module(L"").empty());
     fs::remove_all(root);
 }

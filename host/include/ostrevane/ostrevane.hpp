@@ -12,4 +12,6 @@
 #include <ostrevane/instance_objects.hpp>
 #include <ostrevane/leftovers.hpp>
 #include <ostrevane/parameters.hpp>
+#include <ostrevane/plugin_file.hpp>
+#include <ostrevane/probe.hpp>
 #include <ostrevane/wine.hpp>

@@ -37,6 +37,10 @@ struct WineSetup {
     EnvironmentList environment() const;
 };
 
+// Whether `loader --version` starts and succeeds within 20 s: the i386 loader
+// cannot run on a machine without 32-bit program support.
+bool loaderRuns(const std::filesystem::path& loader);
+
 // Creates the prefix with wineboot when it does not exist yet (about 10 s);
 // does nothing when it does. Throws Error when wineboot fails.
 void ensureWinePrefix(const WineSetup& wine,

@@ -1,0 +1,12 @@
+// Classifying a VST2 plug-in from its entry point. Probe's main thread.
+#pragma once
+
+#include "abi/vst2.hpp"
+
+namespace ostrevane {
+
+// Opens an effect, reads its synth flag and closes it, under a crash guard:
+// kProbeInstrument, kProbeEffect, kProbeUnusable or kProbeCrashed.
+int probeVst2(vst2::EntryProc entry);
+
+}  // namespace ostrevane

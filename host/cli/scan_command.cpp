@@ -1,0 +1,182 @@
+#include "scan_command.hpp"
+
+#include "cli_error.hpp"
+#include "scan_cache.hpp"
+#include "scan_discovery.hpp"
+#include "wine_environment.hpp"
+
+#include <ostrevane/errors.hpp>
+#include <ostrevane/probe.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace ostrevane::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScanRow {
+    fs::path path;
+    CachedProbe probe;
+    bool cached = false;
+};
+
+// "scanning 3/12" on standard error, only when it is a terminal.
+class ScanProgress {
+public:
+    explicit ScanProgress(std::size_t total) : enabled_(isatty(STDERR_FILENO) != 0), total_(total) { draw(); }
+    ~ScanProgress() {
+        if (enabled_) std::fputs("\r\033[K", stderr);
+    }
+    void oneDone() {
+        std::lock_guard lock(mutex_);
+        ++done_;
+        draw();
+    }
+
+private:
+    void draw() {
+        if (!enabled_ || total_ == 0) return;
+        std::fprintf(stderr, "\rscanning: %zu of %zu plug-ins probed", done_, total_);
+        std::fflush(stderr);
+    }
+
+    bool enabled_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::mutex mutex_;
+};
+
+const char* architectureText(const std::optional<BridgeArch>& arch) { return arch ? architectureLabel(*arch) : "-"; }
+
+ProbeOptions probeOptions(const ScanOptions& options) {
+    ProbeOptions probe;
+    probe.wine = wineSetupFor(Architecture::x86_64);
+    probe.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(options.timeout * 1000));
+    try {
+        probe.bridgeDir32 = wineSetupFor(Architecture::x86).bridgeDir;
+    } catch (const CliError&) {
+        // No 32-bit bridge or no 32-bit programs: such plug-ins are reported
+        // as not runnable here by the probe itself.
+    }
+    return probe;
+}
+
+// Probes the rows that have no answer yet, `jobs` at a time.
+void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsigned jobs) {
+    ScanProgress progress(pending.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < pending.size(); i = next++) {
+            ScanRow& row = *pending[i];
+            try {
+                const ProbeResult result = probePlugin(row.path, options);
+                row.probe = CachedProbe{result.probeClass, result.format, result.arch};
+            } catch (const Error&) {
+                row.probe.probeClass = ProbeClass::unusable;  // the bridge could not be started for it
+            }
+            progress.oneDone();
+        }
+    };
+    std::vector<std::thread> workers;
+    const unsigned count = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(pending.size())));
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back(worker);
+    for (auto& thread : workers) thread.join();
+}
+
+void printTable(const std::vector<ScanRow>& rows, std::size_t probed) {
+    std::size_t pathWidth = 4;
+    for (const ScanRow& row : rows) pathWidth = std::max(pathWidth, row.path.string().size());
+    const int width = static_cast<int>(pathWidth);
+    std::printf("%-*s  %-6s  %-6s  %s\n", width, "PATH", "FORMAT", "ARCH", "CLASS");
+    for (const ScanRow& row : rows) {
+        std::printf("%-*s  %-6s  %-6s  %s\n", width, row.path.c_str(), formatName(row.probe.format),
+                    architectureText(row.probe.arch), probeClassName(row.probe.probeClass));
+    }
+    std::printf("%zu plug-in%s: %zu probed, %zu from the cache\n", rows.size(), rows.size() == 1 ? "" : "s", probed,
+                rows.size() - probed);
+}
+
+void printJson(const std::vector<ScanRow>& rows, std::size_t probed) {
+    nlohmann::json plugins = nlohmann::json::array();
+    for (const ScanRow& row : rows) {
+        plugins.push_back({{"path", row.path.string()},
+                           {"format", formatName(row.probe.format)},
+                           {"architecture", row.probe.arch ? nlohmann::json(architectureText(row.probe.arch))
+                                                           : nlohmann::json(nullptr)},
+                           {"class", probeClassName(row.probe.probeClass)},
+                           {"cached", row.cached}});
+    }
+    const nlohmann::json report = {{"plugins", plugins}, {"probed", probed}, {"cached", rows.size() - probed}};
+    std::printf("%s\n", report.dump(2).c_str());
+}
+
+}  // namespace
+
+CLI::App* defineScan(CLI::App& app, ScanOptions& options) {
+    CLI::App* cmd = app.add_subcommand(
+        "scan",
+        "Find the VST2, VST3 and CLAP plug-ins under folders and classify each as instrument, effect, unusable, "
+        "crashed or hung, without showing their dialogs.");
+    cmd->add_option("DIR", options.folders, "Folders to search (recursively); a plug-in path may be given too")
+        ->required();
+    cmd->add_option("--jobs", options.jobs, "Probes at a time (default: the number of cores)")
+        ->check(CLI::Range(1u, 256u));
+    cmd->add_option("--timeout", options.timeout, "Seconds a probe may take before the plug-in counts as hung")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->capture_default_str();
+    cmd->add_flag("--json", options.json, "Print the results as JSON on standard output");
+    cmd->add_flag("--rescan", options.rescan, "Probe every plug-in again, ignoring the cache");
+    cmd->footer("Answers are cached in $XDG_CACHE_HOME/ostrevane/scan.json (default ~/.cache/ostrevane) by path, "
+                "size and modification time.");
+    return cmd;
+}
+
+int runScan(const ScanOptions& options) {
+    std::vector<fs::path> roots(options.folders.begin(), options.folders.end());
+    std::vector<ScanRow> rows;
+    for (const fs::path& plugin : findPlugins(roots)) rows.push_back(ScanRow{plugin, {}, false});
+    for (ScanRow& row : rows) row.probe.format = pluginFormatOf(row.path.string());
+
+    ScanCache cache(ScanCache::defaultFile());
+    std::vector<ScanRow*> pending;
+    for (ScanRow& row : rows) {
+        const auto stamp = stampOf(row.path);
+        const auto known = stamp && !options.rescan ? cache.find(row.path, *stamp) : std::nullopt;
+        if (known) {
+            row.probe = *known;
+            row.cached = true;
+        } else {
+            pending.push_back(&row);
+        }
+    }
+
+    if (!pending.empty()) {
+        const ProbeOptions probe = probeOptions(options);
+        ensureWinePrefix(probe.wine);
+        const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+        probeAll(pending, probe, jobs);
+        for (const ScanRow* row : pending) {
+            const auto stamp = stampOf(row->path);
+            // A hang depends on the time limit and the machine's load: ask again next time.
+            if (stamp && row->probe.probeClass != ProbeClass::hung) cache.store(row->path, *stamp, row->probe);
+        }
+        cache.save();
+    }
+
+    if (options.json) {
+        printJson(rows, pending.size());
+    } else {
+        printTable(rows, pending.size());
+    }
+    return static_cast<int>(ExitCode::ok);
+}
+
+}  // namespace ostrevane::cli
