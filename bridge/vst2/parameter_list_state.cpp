@@ -40,20 +40,19 @@ std::optional<ParameterListView> readParameterList(const std::uint8_t* data, std
     return ParameterListView{count, data + kHeaderBytes};
 }
 
-bool startParameterList(std::vector<std::uint8_t>& out, std::size_t count) noexcept {
+bool startParameterList(std::vector<std::uint8_t>& out, std::uint32_t count) noexcept {
     out.clear();
-    // An absurd count must fail the command: 8 + 4n wraps a 32-bit size, and
-    // the list's own count field holds 32 bits.
-    if (count > UINT32_MAX || count > (out.max_size() - kHeaderBytes) / 4) return false;
+    // An absurd count must fail the command: 8 + 4n wraps a 32-bit size.
+    if (count > (out.max_size() - kHeaderBytes) / 4) return false;
     try {
-        out.resize(kHeaderBytes + 4 * count);
+        out.resize(kHeaderBytes + 4 * static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
         return false;
     }
     std::memcpy(out.data(), kMagic, sizeof kMagic);
-    putLittleEndian(out.data() + 4, static_cast<std::uint32_t>(count));
+    putLittleEndian(out.data() + 4, count);
     return true;
 }
 

@@ -25,7 +25,7 @@ std::optional<ParameterListView> readParameterList(const std::uint8_t* data, std
 
 // Replaces `out` with the header of a list of `count` values and room for
 // them, zeroed; false (and `out` empty) when that much memory cannot be had.
-bool startParameterList(std::vector<std::uint8_t>& out, std::size_t count) noexcept;
+bool startParameterList(std::vector<std::uint8_t>& out, std::uint32_t count) noexcept;
 
 // Stores value number `index` of a list that startParameterList sized.
 void putParameterValue(std::vector<std::uint8_t>& out, std::size_t index, float value) noexcept;

@@ -54,8 +54,8 @@ bool saveChunk(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
 
 bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
     if (!effect->getParameter) return false;
-    const std::size_t count = parameterCount(effect);
-    if (!startParameterList(out, count)) return false;
+    const std::size_t count = parameterCount(effect);  // numParams: at most 2^31 - 1
+    if (!startParameterList(out, static_cast<std::uint32_t>(count))) return false;
     for (std::size_t i = 0; i < count; ++i)
         putParameterValue(out, i, effect->getParameter(effect, static_cast<std::int32_t>(i)));
     return true;
