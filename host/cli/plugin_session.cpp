@@ -8,6 +8,7 @@
 #include <ostrevane/errors.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,13 @@ std::string exitText(int code) {
     return code < 0 ? "killed by signal " + std::to_string(-code) : "exit code " + std::to_string(code);
 }
 
+// A VST3 class id as `info` prints it. Anything else would quietly load the
+// module's first class instead of the one asked for.
+bool isVst3ClassId(const std::string& text) {
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw CliError("cannot read state file " + file);
@@ -54,6 +62,10 @@ PluginSession::PluginSession(const std::string& pluginPath, const std::string& p
     : path_(pluginPath), binary_(inspectPlugin(pluginPath)), identity_{binary_.kind, {}, {}} {
     if (pluginId.find_first_of("\t\r\n") != std::string::npos)
         throw CliError("--plugin-id must not hold tabs or line breaks", ExitCode::usage);
+    if (binary_.kind == PluginKind::vst3 && !pluginId.empty() && !isVst3ClassId(pluginId))
+        throw CliError("--plugin-id of a VST3 plug-in is its class id, 32 hexadecimal digits as `ostrevane info` "
+                       "prints them, not \"" + pluginId + "\"",
+                       ExitCode::usage);
     const std::string absolute = fs::absolute(pluginPath).lexically_normal().string();
     checkWineCanOpen(absolute);
     BridgeOptions options;
