@@ -239,11 +239,4 @@ void ClapForeign::describePorts(std::int32_t* inputChannels, std::int32_t* outpu
     }
 }
 
-// The embedded Win32 editor is kept ready (gui_ stays only when it embeds);
-// showing it is not built yet.
-bool ClapForeign::hasEditor() { return gui_ != nullptr; }
-bool ClapForeign::prepareEditor(std::int32_t*, std::int32_t*) { return false; }
-bool ClapForeign::attachEditor(HWND, std::int32_t*, std::int32_t*) { return false; }
-void ClapForeign::closeEditor() {}
-
 }  // namespace ostrevane

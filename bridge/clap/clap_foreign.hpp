@@ -86,6 +86,7 @@ private:
     const clap::PluginGui* gui_ = nullptr;
     const clap::PluginLatency* latency_ = nullptr;
     const clap::PluginTimerSupport* timerSupport_ = nullptr;
+    bool guiCreated_ = false;  // from a successful gui create until destroy
 
     bool active_ = false;
     std::atomic<bool> processing_{false};

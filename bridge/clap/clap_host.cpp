@@ -9,6 +9,7 @@
 #include "abi/clap_extensions.hpp"
 #include "clap/clap_foreign.hpp"
 #include "core/log.hpp"
+#include "editor/editor_size.hpp"
 #include "transport/shared_fields.hpp"
 
 namespace ostrevane {
@@ -21,7 +22,6 @@ thread_local bool tAudioThread = false;
 enum MisplacedCall : std::uint32_t {
     kRegisterTimer = 1u << 0,
     kUnregisterTimer = 1u << 1,
-    kRequestResize = 1u << 2,
 };
 
 void logMisplacedOnce(ClapForeign& owner, MisplacedCall call, const char* function) {
@@ -78,27 +78,13 @@ void __cdecl latencyChanged(const clap::Host* host) {
 
 void __cdecl resizeHintsChanged(const clap::Host*) {}
 
+// Thread-safe in CLAP: toolkits ask from their own threads too.
 bool __cdecl requestResize(const clap::Host* host, std::uint32_t width, std::uint32_t height) {
     ClapForeign* owner = ClapForeign::fromHost(host);
     if (!owner) return false;
-    if (!onClapMainThread()) {
-        logMisplacedOnce(*owner, kRequestResize, "request_resize");
-        return false;
-    }
     const auto w = static_cast<std::int32_t>(width);
     const auto h = static_cast<std::int32_t>(height);
-    if (w <= 0 || h <= 0) return true;
-    if (owner->editorWindow) {
-        SetWindowPos(owner->editorWindow, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    owner->editorWidth = w;
-    owner->editorHeight = h;
-    if (owner->shared) {
-        protocol::BlockHeader& header = owner->shared->header;
-        storeShared(header.editorWidth, w);
-        storeShared(header.editorHeight, h);
-        incrementShared(header.editorSizeSerial);
-    }
+    if (w > 0 && h > 0) applyAndPublishEditorSize(editorSlotsOf(*owner), w, h);
     return true;
 }
 

@@ -4,8 +4,9 @@
 // first, clamped at 0, then the serial), so that a host that sees the serial
 // move reads the new size.
 //
-// Thread: the command thread for anything that touches the window; the size
-// publication alone is safe from any thread.
+// Thread: any. Plug-ins ask for sizes from their own threads too; the window
+// follows when the command thread next pumps messages, and the recorded size
+// is one aligned word per side.
 #pragma once
 
 #include <windows.h>

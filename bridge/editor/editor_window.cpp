@@ -11,6 +11,9 @@ constexpr wchar_t kX11WindowProperty[] = L"__wine_x11_whole_window";
 constexpr int kOffScreen = -32000;
 constexpr std::int32_t kFallbackSide = 100;
 constexpr UINT kResizeFlags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+// A resize asked for on a thread that does not own the window, carried to
+// the owner: width in wParam, height in lParam.
+constexpr UINT kResizeMessage = WM_APP + 0x2E;
 
 // The window starts off-screen, where Wine does not draw it; when the host's
 // embedding brings it onto a monitor it is repainted once in full.
@@ -33,6 +36,9 @@ LRESULT CALLBACK editorWindowProcedure(HWND window, UINT message, WPARAM wParam,
     case WM_WINDOWPOSCHANGED:
         trackMonitorPresence(window);
         break;
+    case kResizeMessage:
+        SetWindowPos(window, nullptr, 0, 0, static_cast<int>(wParam), static_cast<int>(lParam), kResizeFlags);
+        return 0;
     default:
         break;
     }
@@ -67,7 +73,13 @@ HWND createEditorWindow(std::int32_t width, std::int32_t height) {
 }
 
 void resizeEditorWindow(HWND window, std::int32_t width, std::int32_t height) {
-    SetWindowPos(window, nullptr, 0, 0, width, height, kResizeFlags);
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        SetWindowPos(window, nullptr, 0, 0, width, height, kResizeFlags);
+        return;
+    }
+    // From a plug-in's own thread, SetWindowPos would wait for the command
+    // thread, which may itself be waiting for that plug-in thread.
+    PostMessageW(window, kResizeMessage, static_cast<WPARAM>(width), static_cast<LPARAM>(height));
 }
 
 std::uint32_t x11WindowOf(HWND window) {

@@ -3,7 +3,7 @@
 // when the host's embedding brings it onto a monitor.
 //
 // Thread: the command thread, which owns every editor window and pumps their
-// messages.
+// messages, unless said otherwise.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +16,9 @@ namespace ostrevane {
 // 100. Null on failure, with GetLastError() telling why.
 HWND createEditorWindow(std::int32_t width, std::int32_t height);
 
-// Resizes in place without activating or reordering.
+// Resizes in place without activating or reordering. Any thread: on one that
+// does not own the window, the resize is posted to the owner and happens when
+// it next pumps messages.
 void resizeEditorWindow(HWND window, std::int32_t width, std::int32_t height);
 
 // The X11 window Wine's X11 driver made for `window`; 0 under another driver.

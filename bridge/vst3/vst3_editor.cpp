@@ -25,6 +25,8 @@ void releaseView(vst3::IPlugView*& view) {
 
 bool Vst3Foreign::prepareEditor(std::int32_t* width, std::int32_t* height) {
     if (!controller) return false;
+    // A view prepared for a show that never attached it is not reused.
+    if (view) releaseView(view);
     view = controller->createView(vst3::kEditorViewType);
     if (!view) {
         logLine("vst3 editor: createView returned null");

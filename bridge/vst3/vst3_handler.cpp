@@ -3,6 +3,7 @@
 // (normally the command thread).
 #include <windows.h>
 
+#include "editor/editor_size.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst3/vst3_foreign.hpp"
 
@@ -39,19 +40,7 @@ vst3::tresult Vst3Foreign::Frame::resizeView(vst3::IPlugView* view, vst3::ViewRe
     if (!newSize) return vst3::kInvalidArgument;
     const std::int32_t width = newSize->right - newSize->left;
     const std::int32_t height = newSize->bottom - newSize->top;
-    if (width > 0 && height > 0) {
-        if (owner_.editorWindow)
-            SetWindowPos(owner_.editorWindow, nullptr, 0, 0, width, height,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        owner_.editorWidth = width;
-        owner_.editorHeight = height;
-        if (owner_.shared) {
-            protocol::BlockHeader& header = owner_.shared->header;
-            storeShared(header.editorWidth, width);
-            storeShared(header.editorHeight, height);
-            incrementShared(header.editorSizeSerial);
-        }
-    }
+    if (width > 0 && height > 0) applyAndPublishEditorSize(editorSlotsOf(owner_), width, height);
     if (view) view->onSize(newSize);
     return vst3::kResultOk;
 }

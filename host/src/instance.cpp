@@ -431,14 +431,13 @@ InstanceChanges Instance::pollChanges() noexcept {
 
 EditorSize Instance::requestEditor(std::uint64_t parent, std::chrono::milliseconds timeout) {
     auto& h = header();
-    const std::uint32_t before = acquire(h.editorSizeSerial);
     const auto mark = bridge_.log().size();
     bridge_.send("SHOW " + idText(id_) + " " + std::to_string(parent));
     const std::string prefix = "SHOW id=" + idText(id_) + " ";
     const auto deadline = Clock::now() + timeout;
-    // A SHOW that opens the editor publishes its size; one on an editor that
-    // is open already only answers in the log.
-    while (acquire(h.editorSizeSerial) == before) {
+    // Only the answer says that the X11 window is published: a plug-in may
+    // publish a size from inside its own opening, before the window id.
+    for (;;) {
         const auto messages = bridge_.log().messagesFrom(mark);
         const auto answer = std::find_if(messages.begin(), messages.end(),
                                          [&](const std::string& m) { return m.starts_with(prefix); });

@@ -155,24 +155,25 @@ bool __cdecl guiGetPreferredApi(const Plugin* plugin, const char** api, bool* is
     return true;
 }
 bool __cdecl guiCreate(const Plugin* plugin, const char* api, bool isFloating) {
-    return guiIsApiSupported(plugin, api, isFloating);
+    return guiIsApiSupported(plugin, api, isFloating) && self(plugin).guiCreate();
 }
-void __cdecl guiDestroy(const Plugin*) {}
+void __cdecl guiDestroy(const Plugin* plugin) { self(plugin).guiDestroy(); }
 bool __cdecl guiSetScale(const Plugin*, double) { return true; }
-bool __cdecl guiGetSize(const Plugin*, std::uint32_t* width, std::uint32_t* height) {
-    *width = 320;
-    *height = 200;
-    return true;
+bool __cdecl guiGetSize(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    return self(plugin).guiSize(*width, *height);
 }
 bool __cdecl guiCanResize(const Plugin*) { return false; }
 bool __cdecl guiGetResizeHints(const Plugin*, GuiResizeHints*) { return false; }
 bool __cdecl guiAdjustSize(const Plugin*, std::uint32_t*, std::uint32_t*) { return false; }
 bool __cdecl guiSetSize(const Plugin*, std::uint32_t, std::uint32_t) { return false; }
-bool __cdecl guiSetParent(const Plugin*, const Window*) { return true; }
+bool __cdecl guiSetParent(const Plugin* plugin, const Window* window) {
+    return window && window->api && std::strcmp(window->api, kWindowApiWin32) == 0 &&
+           self(plugin).guiSetParent(window->win32);
+}
 bool __cdecl guiSetTransient(const Plugin*, const Window*) { return false; }
 void __cdecl guiSuggestTitle(const Plugin*, const char*) {}
-bool __cdecl guiShow(const Plugin*) { return true; }
-bool __cdecl guiHide(const Plugin*) { return true; }
+bool __cdecl guiShow(const Plugin* plugin) { return self(plugin).guiShow(); }
+bool __cdecl guiHide(const Plugin* plugin) { return self(plugin).guiHide(); }
 constexpr PluginGui kGui{&guiIsApiSupported, &guiGetPreferredApi, &guiCreate,     &guiDestroy,   &guiSetScale,
                          &guiGetSize,        &guiCanResize,       &guiGetResizeHints, &guiAdjustSize, &guiSetSize,
                          &guiSetParent,      &guiSetTransient,    &guiSuggestTitle, &guiShow,      &guiHide};

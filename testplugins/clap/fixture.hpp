@@ -50,6 +50,18 @@ public:
     virtual void onTimer(Id /*timerId*/) {}
     // The state extension: the parameter values, then whatever extra holds.
     virtual void paramChanged(Id /*id*/, double /*value*/) {}
+    // The embedded gui (see guiApi): by default a 320 x 200 gui that accepts
+    // every call and opens no window.
+    virtual bool guiCreate() { return true; }
+    virtual void guiDestroy() {}
+    virtual bool guiSize(std::uint32_t& width, std::uint32_t& height) {
+        width = 320;
+        height = 200;
+        return true;
+    }
+    virtual bool guiSetParent(void* /*parentHwnd*/) { return true; }
+    virtual bool guiShow() { return true; }
+    virtual bool guiHide() { return true; }
 
     // Sets the parameter list, each value at its default.
     void declareParams(std::vector<ParamSpec> specs);

@@ -4,7 +4,7 @@
 // presses received, output 1 the number of all other presses. Proves that the
 // space bar goes to the host and never to the plug-in, while other keys do
 // reach the plug-in.
-#include "editor_window.hpp"
+#include "common/editor_window.hpp"
 #include "fixture.hpp"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // to RGB 0xCC3366 on every paint and on every effEditIdle (a frame timer in a
 // real editor). Proves that a WGL editor is drawn once embedded. Passes its
 // input through.
-#include "editor_window.hpp"
+#include "common/editor_window.hpp"
 #include "fixture.hpp"
 
 #include <GL/gl.h>

@@ -3,7 +3,7 @@
 // asks the host for 420 x 260 through audioMasterSizeWindow and takes that
 // size. Proves that an embedded editor is drawn, at its size, and that a
 // resize request travels to the host. Passes its input through.
-#include "editor_window.hpp"
+#include "common/editor_window.hpp"
 #include "fixture.hpp"
 
 using namespace fixture;
@@ -21,33 +21,15 @@ struct State {
     HWND window = nullptr;
     AEffect* effect = nullptr;
     AudioMasterCallback host = nullptr;
-};
 
-LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    State* state = ownerOf<State>(window);
-    switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT client;
-        GetClientRect(window, &client);
-        HBRUSH brush = CreateSolidBrush(kColour);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(window, &paint);
-        return 0;
+    COLORREF colour() const { return kColour; }
+    void clicked() {
+        if (rect.right == kGrownWidth) return;
+        rect = ERect{0, 0, kGrownHeight, kGrownWidth};
+        SetWindowPos(window, nullptr, 0, 0, kGrownWidth, kGrownHeight, SWP_NOMOVE | SWP_NOZORDER);
+        host(effect, audioMasterSizeWindow, kGrownWidth, kGrownHeight, nullptr, 0.0f);
     }
-    case WM_LBUTTONDOWN:
-        if (state && state->rect.right != kGrownWidth) {
-            state->rect = ERect{0, 0, kGrownHeight, kGrownWidth};
-            SetWindowPos(window, nullptr, 0, 0, kGrownWidth, kGrownHeight, SWP_NOMOVE | SWP_NOZORDER);
-            state->host(state->effect, audioMasterSizeWindow, kGrownWidth, kGrownHeight, nullptr, 0.0f);
-        }
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
+};
 
 std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
@@ -60,8 +42,8 @@ std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int3
     case effEditOpen:
         state.effect = effect;
         state.host = instance.host;
-        state.window = createEditorChild(L"OstrevaneFixtureSolidColour", windowProcedure, static_cast<HWND>(ptr),
-                                         state.rect.right, state.rect.bottom, &state);
+        state.window = createEditorChild(L"OstrevaneFixtureSolidColour", solidWindowProcedure<State>,
+                                         static_cast<HWND>(ptr), state.rect.right, state.rect.bottom, &state);
         return state.window != nullptr;
     case effEditClose:
         if (state.window) DestroyWindow(state.window);

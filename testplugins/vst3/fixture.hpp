@@ -63,6 +63,8 @@ struct Description {
     // plug-ins that size their look-ahead from a setting do.
     bool latencyFromParameter = false;
     void (*render)(Processor& processor, ProcessData& data) = nullptr;
+    // The view createView("editor") hands out; null: no editor view.
+    IPlugView* (*createView)() = nullptr;
 };
 
 // Defined by each fixture file.
@@ -491,7 +493,11 @@ public:
         }
         return kResultOk;
     }
-    IPlugView* OSTREVANE_VST3_CALL createView(FIDString) override { return nullptr; }
+    IPlugView* OSTREVANE_VST3_CALL createView(FIDString name) override {
+        journal(std::string("createView ") + (name ? name : "(null)"));
+        if (!description().createView || !name || std::strcmp(name, "editor") != 0) return nullptr;
+        return description().createView();
+    }
 
     tresult OSTREVANE_VST3_CALL connect(IConnectionPoint* other) override {
         journal("controller connect");

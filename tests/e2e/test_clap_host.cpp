@@ -17,8 +17,9 @@ TEST(ClapHost, LogKeepsWarningsAndAboveOnly) {
 
 // Host calls from init, from the plug-in's own thread and from the audio
 // thread: main-thread state is refused off the main thread, callbacks
-// requested from anywhere run on the main thread, and a plug-in that offers
-// timer support but never registers a timer is left alone.
+// requested from anywhere run on the main thread, a resize request (which
+// CLAP allows from any thread) is published, and a plug-in that offers timer
+// support but never registers a timer is left alone.
 TEST(ClapHost, ToolkitThreadsGetSafeAnswers) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(clapConfig(1, "toolkit_threads"));
@@ -34,7 +35,9 @@ TEST(ClapHost, ToolkitThreadsGetSafeAnswers) {
     EXPECT_EQ(out[5][0], 0.0f);  // its own thread is not one
     EXPECT_EQ(out[7][0], 1.0f);  // init runs on the main thread
     EXPECT_TRUE(hasMessage(bridge, "clap host: register_timer called off the main thread, refused"));
-    EXPECT_TRUE(hasMessage(bridge, "clap host: request_resize called off the main thread, refused"));
+    EXPECT_EQ(acquire(instance->header().editorWidth), 640);
+    EXPECT_EQ(acquire(instance->header().editorHeight), 480);
+    EXPECT_EQ(acquire(instance->header().editorSizeSerial), 1u);
 }
 
 // A 1 ms timer ticks once (its callback unregisters it) while the 20 ms timer

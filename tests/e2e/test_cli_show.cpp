@@ -158,4 +158,32 @@ TEST(CliShow, WindowHoldsTheEditorFollowsItAndClosesCleanly) {
     XCloseDisplay(display);
 }
 
+// VST3 and CLAP editors fill the tool's window at their own size as well.
+TEST(CliShow, ShowsVst3AndClapEditors) {
+    struct Case {
+        fs::path plugin;
+        std::pair<int, int> size;
+        e2e::Rgb colour;
+    };
+    const Case cases[] = {
+        {e2e::pluginDir() / "vst3" / "editor_solid_colour.vst3", {360, 240}, {0x1E, 0x90, 0xFF}},
+        {e2e::pluginDir() / "editor.clap", {340, 220}, {0xDA, 0xA5, 0x20}},
+    };
+    e2e::Xvfb xvfb;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin.string());
+        RunningTool tool({"show", c.plugin.string()});
+        std::optional<Window> window;
+        ASSERT_TRUE(e2e::waitUntil([&] { return (window = windowOf(display, tool.pid())).has_value(); }, 60s));
+        EXPECT_TRUE(e2e::waitUntil([&] { return e2e::sizeOf(display, *window) == c.size; }, 10s));
+        EXPECT_TRUE(e2e::waitUntil(
+            [&] { return e2e::pixelOf(display, *window, c.size.first - 1, c.size.second - 1) == c.colour; }, 15s));
+        e2e::sendDeleteWindow(display, *window);
+        EXPECT_EQ(tool.waitExit(30s), 0);
+    }
+    XCloseDisplay(display);
+}
+
 }  // namespace

@@ -6,8 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "vst2_support.hpp"
-#include "x11_support.hpp"
+#include "editor_support.hpp"
 
 namespace {
 
@@ -18,40 +17,17 @@ using vst2e2e::acquire;
 
 constexpr Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
 constexpr Rgb kOpenGlColour{0xCC, 0x33, 0x66};  // editor_opengl.dll
-constexpr auto kPaintWait = 15s;
 
-class VstEditor : public ::testing::Test {
+class VstEditor : public e2e::WindowedBridgeTest {
 protected:
     std::unique_ptr<ostrevane::Instance> load(std::uint32_t id, const std::string& fixture) {
         return bridge.load(vst2e2e::config(id, fixture));
     }
-    // Whether the window shows `colour` over exactly width x height from its
-    // corner: inside at both far corners, the background just outside.
-    static bool showsRectangle(e2e::TestWindow& window, Rgb colour, int width, int height) {
-        return window.pixel(0, 0) == colour && window.pixel(width - 1, height - 1) == colour &&
-               window.pixel(width, height / 2) == e2e::kBackground &&
-               window.pixel(width / 2, height) == e2e::kBackground;
-    }
-    bool logged(std::uintmax_t mark, const std::string& text, std::size_t count = 1) {
-        return vst2e2e::waitForMessageAfter(bridge, mark, text, count);
-    }
-
-    static ostrevane::BridgeOptions windowedBridge() {
-        ostrevane::BridgeOptions options;
-        options.wine = e2e::windowedWine();
-        return options;
-    }
-
-    e2e::Xvfb xvfb;  // first: the bridge inherits its DISPLAY
-    ostrevane::Bridge bridge{windowedBridge()};
-    e2e::TestWindow host{640, 480};
 };
 
-ostrevane::EmbedOptions keepParentSize() {
-    ostrevane::EmbedOptions options;
-    options.resizeParent = false;
-    return options;
-}
+using e2e::keepParentSize;
+using e2e::kPaintWait;
+using e2e::showsRectangle;
 
 // The whole road: SHOW publishes a real X11 window and the size, and once the
 // library has embedded it the editor's own pixels fill exactly its size.
@@ -86,7 +62,7 @@ TEST_F(VstEditor, ResizeRequestIsPublishedAppliedAndFollowed) {
     ASSERT_TRUE(host.waitFor([](auto& w) { return w.pixel(150, 100) == kSolidColour; }, kPaintWait));
     EXPECT_EQ(host.sizeOf(host.id()), (std::pair{300, 200}));
 
-    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(host.id()) + " 20 20 click 1"), 0);
+    clickEditor();
     std::optional<EditorSize> resized;
     ASSERT_TRUE(e2e::waitUntil([&] { return (resized = editor.followResize()).has_value(); }, 10s));
     EXPECT_EQ(*resized, (EditorSize{420, 260}));
@@ -123,21 +99,6 @@ TEST_F(VstEditor, HideClearsTheWindowAndShowAgainGivesANewOne) {
     EXPECT_TRUE(host.waitFor([](auto& w) { return w.pixel(150, 100) == kSolidColour; }, kPaintWait));
 }
 
-// The host window number must be non-zero in its low 32 bits; the bridge
-// makes no window for one that is not.
-TEST_F(VstEditor, ShowWithoutAHostWindowFails) {
-    auto instance = load(1, "editor_solid_colour");
-    for (const char* window : {"0", "4294967296"}) {
-        SCOPED_TRACE(window);
-        const auto mark = bridge.log().size();
-        bridge.send(std::string("SHOW 1 ") + window);
-        EXPECT_TRUE(logged(mark, "SHOW id=1 failed"));
-        EXPECT_TRUE(logged(mark, "showEditor: no plugin / no window"));
-        EXPECT_EQ(acquire(instance->header().x11Window), 0u);
-    }
-    EXPECT_THROW(instance->showEditor(0), ostrevane::Error);
-}
-
 // An editor window is closed only by HIDE: a window manager's close request
 // leaves it open and embedded.
 TEST_F(VstEditor, CloseRequestLeavesTheEditorOpen) {
@@ -148,7 +109,7 @@ TEST_F(VstEditor, CloseRequestLeavesTheEditorOpen) {
     e2e::sendDeleteWindow(host.display(), editor.x11Window());
     // The click comes after the close request; once it has been seen, so has
     // the request.
-    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(host.id()) + " 20 20 click 1"), 0);
+    clickEditor();
     ASSERT_TRUE(e2e::waitUntil([&] { return editor.followResize().has_value(); }, 10s));
     EXPECT_TRUE(host.exists(editor.x11Window()));
     EXPECT_EQ(acquire(instance->header().x11Window), editor.x11Window());

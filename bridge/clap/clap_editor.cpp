@@ -1,0 +1,74 @@
+// The embedded Win32 editor of a CLAP plug-in: created before the Wine window
+// exists, parented into it, shown, and destroyed on close; a new gui for every
+// show. Command thread, which is the CLAP main thread.
+#include "abi/clap_extensions.hpp"
+#include "clap/clap_foreign.hpp"
+#include "core/log.hpp"
+
+namespace ostrevane {
+namespace {
+
+// The size the gui reports, when it reports one at all.
+bool guiSize(const clap::PluginGui& gui, const clap::Plugin* plugin, std::int32_t& width, std::int32_t& height) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (!gui.getSize || !gui.getSize(plugin, &w, &h)) return false;
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(h);
+    return true;
+}
+
+}  // namespace
+
+bool ClapForeign::hasEditor() { return gui_ != nullptr; }
+
+bool ClapForeign::prepareEditor(std::int32_t* width, std::int32_t* height) {
+    if (!gui_ || !plugin_) return false;
+    // A gui created for a show that never parented it is not reused.
+    if (guiCreated_ && gui_->destroy) gui_->destroy(plugin_);
+    guiCreated_ = false;
+    if (!gui_->create || !gui_->create(plugin_, clap::kWindowApiWin32, false)) {
+        logLine("clap editor: create failed");
+        return false;
+    }
+    guiCreated_ = true;
+    if (gui_->setScale) gui_->setScale(plugin_, 1.0);
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    if (guiSize(*gui_, plugin_, w, h)) {
+        *width = w;
+        *height = h;
+    }
+    return true;
+}
+
+bool ClapForeign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
+    if (!gui_ || !guiCreated_) return false;
+    clap::Window window{};
+    window.api = clap::kWindowApiWin32;
+    window.win32 = parent;
+    if (!gui_->setParent || !gui_->setParent(plugin_, &window)) {
+        logLine("clap editor: set_parent failed");
+        if (gui_->destroy) gui_->destroy(plugin_);
+        guiCreated_ = false;
+        return false;
+    }
+    if (gui_->show) gui_->show(plugin_);
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    // A gui that measures 0 x 0 once shown keeps the size it gave before.
+    if (guiSize(*gui_, plugin_, w, h) && w != 0 && h != 0) {
+        *width = w;
+        *height = h;
+    }
+    return true;
+}
+
+void ClapForeign::closeEditor() {
+    if (!gui_ || !guiCreated_) return;
+    if (gui_->hide) gui_->hide(plugin_);
+    if (gui_->destroy) gui_->destroy(plugin_);
+    guiCreated_ = false;
+}
+
+}  // namespace ostrevane
