@@ -6,6 +6,7 @@
 #include "options.hpp"
 #include "scan_command.hpp"
 #include "show_command.hpp"
+#include "sync_command.hpp"
 
 #include <ostrevane/errors.hpp>
 
@@ -33,7 +34,7 @@ int failOrInterrupted(const std::string& message, ostrevane::cli::ExitCode code)
 int main(int argc, char** argv) {
     using namespace ostrevane::cli;
     CLI::App app{"Run Windows audio plug-ins on Linux through the Ostrevane bridge under Wine "
-                 "(VST2 today; VST3 and CLAP are on their way).",
+                 "(VST2, VST3 and CLAP).",
                  "ostrevane"};
     CommandLine line;
     defineCommandLine(app, line);
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     CLI::App* scanCommand = defineScan(app, scan);
     ShowOptions show;
     CLI::App* showCommand = defineShowCommand(app, show);
+    SyncOptions sync;
+    const SyncCommands syncCommands = defineSyncCommands(app, sync);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -60,6 +63,10 @@ int main(int argc, char** argv) {
         if (*line.infoCommand) return runInfo(line.info);
         if (*scanCommand) return runScan(scan);
         if (*showCommand) return runShow(show);
+        if (*syncCommands.add) return runAdd(sync);
+        if (*syncCommands.remove) return runRemove(sync);
+        if (*syncCommands.sync) return runSync(sync);
+        if (*syncCommands.status) return runStatus(sync);
         return runRender(line.render);
     } catch (const Interrupted& e) {
         return fail(e.what(), e.code());

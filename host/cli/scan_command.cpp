@@ -56,19 +56,6 @@ private:
 
 const char* architectureText(const std::optional<BridgeArch>& arch) { return arch ? architectureLabel(*arch) : "-"; }
 
-ProbeOptions probeOptions(const ScanOptions& options) {
-    ProbeOptions probe;
-    probe.wine = wineSetupFor(Architecture::x86_64);
-    probe.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(options.timeout * 1000));
-    try {
-        probe.bridgeDir32 = wineSetupFor(Architecture::x86).bridgeDir;
-    } catch (const CliError&) {
-        // No 32-bit bridge or no 32-bit programs: such plug-ins are reported
-        // as not runnable here by the probe itself.
-    }
-    return probe;
-}
-
 // Probes the rows that have no answer yet, `jobs` at a time.
 void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsigned jobs) {
     ScanProgress progress(pending.size());
@@ -120,6 +107,19 @@ void printJson(const std::vector<ScanRow>& rows, std::size_t probed) {
 
 }  // namespace
 
+ProbeOptions probeOptionsFor(double timeoutSeconds) {
+    ProbeOptions probe;
+    probe.wine = wineSetupFor(Architecture::x86_64);
+    probe.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
+    try {
+        probe.bridgeDir32 = wineSetupFor(Architecture::x86).bridgeDir;
+    } catch (const CliError&) {
+        // No 32-bit bridge or no 32-bit programs: such plug-ins are reported
+        // as not runnable here by the probe itself.
+    }
+    return probe;
+}
+
 CLI::App* defineScan(CLI::App& app, ScanOptions& options) {
     CLI::App* cmd = app.add_subcommand(
         "scan",
@@ -159,7 +159,7 @@ int runScan(const ScanOptions& options) {
     }
 
     if (!pending.empty()) {
-        const ProbeOptions probe = probeOptions(options);
+        const ProbeOptions probe = probeOptionsFor(options.timeout);
         ensureWinePrefix(probe.wine);
         const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
         probeAll(pending, probe, jobs);

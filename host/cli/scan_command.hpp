@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ostrevane/probe.hpp>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct ScanOptions {
     bool json = false;
     bool rescan = false;   // probe everything, cached or not
 };
+
+// Probes with the 64-bit bridge, the 32-bit one when it can run here, and a
+// time limit in seconds.
+ProbeOptions probeOptionsFor(double timeoutSeconds);
 
 // Declares the subcommand on app; the returned command tells whether it was given.
 CLI::App* defineScan(CLI::App& app, ScanOptions& options);

@@ -1,0 +1,58 @@
+#include "plugin_list.hpp"
+
+#include "cli_error.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace ostrevane::cli {
+namespace fs = std::filesystem;
+
+fs::path PluginList::defaultFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // An XDG variable that is not absolute is to be ignored.
+    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "ostrevane" / "plugins.list";
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".config" / "ostrevane" / "plugins.list";
+}
+
+PluginList::PluginList(fs::path file) : file_(std::move(file)) {
+    std::ifstream in(file_);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto tab = line.find('\t');
+        plugins_.push_back(tab == std::string::npos ? ListedPlugin{line, {}}
+                                                    : ListedPlugin{line.substr(0, tab), line.substr(tab + 1)});
+    }
+}
+
+bool PluginList::add(const ListedPlugin& plugin) {
+    if (std::find(plugins_.begin(), plugins_.end(), plugin) != plugins_.end()) return false;
+    plugins_.push_back(plugin);
+    return true;
+}
+
+bool PluginList::remove(const ListedPlugin& plugin) {
+    const auto found = std::find(plugins_.begin(), plugins_.end(), plugin);
+    if (found == plugins_.end()) return false;
+    plugins_.erase(found);
+    return true;
+}
+
+void PluginList::save() const {
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    const fs::path temporary = file_.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const ListedPlugin& plugin : plugins_)
+            out << plugin.path.string() << (plugin.pluginId.empty() ? "" : "\t" + plugin.pluginId) << "\n";
+        if (!out.flush()) throw CliError("cannot write the plug-in list " + temporary.string());
+    }
+    fs::rename(temporary, file_, ec);
+    if (ec) throw CliError("cannot write the plug-in list " + file_.string() + ": " + ec.message());
+}
+
+}  // namespace ostrevane::cli

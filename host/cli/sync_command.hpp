@@ -1,0 +1,35 @@
+// `ostrevane add`, `remove`, `sync` and `status`: the list of Windows plug-ins
+// a person wants in their LV2 hosts, and one LV2 bundle written for each.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ostrevane::cli {
+
+struct SyncOptions {
+    std::vector<std::string> paths;  // add, remove
+    std::string pluginId;            // add, remove
+    std::string lv2Dir;              // sync, status; empty: ~/.lv2
+    double timeout = 30;             // sync: seconds a probe may take
+};
+
+struct SyncCommands {
+    CLI::App* add = nullptr;
+    CLI::App* remove = nullptr;
+    CLI::App* sync = nullptr;
+    CLI::App* status = nullptr;
+};
+
+// Declares the four subcommands on app.
+SyncCommands defineSyncCommands(CLI::App& app, SyncOptions& options);
+
+// Each returns the exit code; throws CliError for what the user has to hear.
+int runAdd(const SyncOptions& options);
+int runRemove(const SyncOptions& options);
+int runSync(const SyncOptions& options);
+int runStatus(const SyncOptions& options);
+
+}  // namespace ostrevane::cli

@@ -1,0 +1,196 @@
+#include "bundle_description.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <ostrevane/errors.hpp>
+
+namespace ostrevane::lv2 {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMagic = "OstrevaneLv2 1";
+
+const char* archName(BridgeArch arch) { return arch == BridgeArch::i386 ? "x86" : "x86_64"; }
+
+// A Turtle string literal: quotes, backslashes and line breaks escaped.
+std::string literal(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string out = text;
+    // Turtle reads "1" as an integer: keep every value a decimal.
+    if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
+    return out;
+}
+
+std::string port(std::uint32_t index, const char* types, const std::string& symbol, const std::string& name,
+                 const std::string& extra) {
+    return "    [\n        a " + std::string(types) + " ;\n        lv2:index " + std::to_string(index) +
+           " ;\n        lv2:symbol " + literal(symbol) + " ;\n        lv2:name " + literal(name) + " ;\n" + extra +
+           "    ]";
+}
+
+// One line each: a plug-in may put line breaks into its names.
+std::string oneLine(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+}  // namespace
+
+std::string parameterSymbol(const ParameterInfo& parameter) { return "p" + std::to_string(parameter.id); }
+
+std::string describe(const BundleDescription& d) {
+    std::ostringstream out;
+    out << kMagic << "\n"
+        << "uri " << d.uri << "\n"
+        << "name " << oneLine(d.name) << "\n"
+        << "plugin " << d.pluginPath.string() << "\n"
+        << "plugin-id " << d.pluginId << "\n"
+        << "kind " << d.kind << "\n"
+        << "arch " << archName(d.arch) << "\n"
+        << "wine64 " << d.wine64.string() << "\n"
+        << "prefix " << d.prefix.string() << "\n"
+        << "bridge-dir " << d.bridgeDir.string() << "\n"
+        << "file-size " << d.fileSize << "\n"
+        << "file-time " << d.fileTime << "\n"
+        << "inputs " << d.inputs << "\n"
+        << "outputs " << d.outputs << "\n"
+        << "midi-input " << (d.midiInput ? 1 : 0) << "\n";
+    for (const ParameterInfo& p : d.parameters) {
+        out << "parameter " << p.id << "\t" << number(p.min) << "\t" << number(p.max) << "\t" << number(p.value)
+            << "\t" << oneLine(p.name) << "\n";
+    }
+    return out.str();
+}
+
+BundleDescription parseDescription(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kMagic) throw Error("not an Ostrevane LV2 bundle description");
+    BundleDescription d;
+    int lineNumber = 1;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const auto space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        try {
+            if (key == "uri") d.uri = value;
+            else if (key == "name") d.name = value;
+            else if (key == "plugin") d.pluginPath = value;
+            else if (key == "plugin-id") d.pluginId = value;
+            else if (key == "kind") d.kind = value;
+            else if (key == "arch") d.arch = value == "x86" ? BridgeArch::i386 : BridgeArch::x86_64;
+            else if (key == "wine64") d.wine64 = value;
+            else if (key == "prefix") d.prefix = value;
+            else if (key == "bridge-dir") d.bridgeDir = value;
+            else if (key == "file-size") d.fileSize = std::stoull(value);
+            else if (key == "file-time") d.fileTime = std::stoll(value);
+            else if (key == "inputs") d.inputs = static_cast<std::uint32_t>(std::stoul(value));
+            else if (key == "outputs") d.outputs = static_cast<std::uint32_t>(std::stoul(value));
+            else if (key == "midi-input") d.midiInput = value == "1";
+            else if (key == "parameter") {
+                std::istringstream fields(value);
+                ParameterInfo p;
+                std::string id, min, max, value0;
+                if (!std::getline(fields, id, '\t') || !std::getline(fields, min, '\t') ||
+                    !std::getline(fields, max, '\t') || !std::getline(fields, value0, '\t'))
+                    throw std::invalid_argument("too few fields");
+                std::getline(fields, p.name);
+                p.id = static_cast<std::uint32_t>(std::stoul(id));
+                p.min = std::stod(min);
+                p.max = std::stod(max);
+                p.value = std::stod(value0);
+                d.parameters.push_back(p);
+            }
+        } catch (const std::logic_error&) {
+            throw Error("bundle description line " + std::to_string(lineNumber) + " cannot be read: " + line);
+        }
+    }
+    if (d.pluginPath.empty() || d.uri.empty()) throw Error("bundle description names no plug-in");
+    return d;
+}
+
+BundleDescription readDescription(const fs::path& bundle) {
+    std::ifstream in(bundle / kDescriptionFile, std::ios::binary);
+    if (!in) throw Error("cannot read " + (bundle / kDescriptionFile).string());
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseDescription(text.str());
+}
+
+std::string manifestTurtle(const BundleDescription& d) {
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+           "<" + d.uri + ">\n"
+           "    a lv2:Plugin ;\n"
+           "    lv2:binary <" + kWrapperLibrary + "> ;\n"
+           "    rdfs:seeAlso <plugin.ttl> .\n";
+}
+
+std::string pluginTurtle(const BundleDescription& d) {
+    std::vector<std::string> ports;
+    for (std::uint32_t i = 0; i < d.inputs; ++i)
+        ports.push_back(port(i, "lv2:InputPort, lv2:AudioPort", "in_" + std::to_string(i + 1),
+                             "Input " + std::to_string(i + 1), ""));
+    for (std::uint32_t i = 0; i < d.outputs; ++i)
+        ports.push_back(port(d.inputs + i, "lv2:OutputPort, lv2:AudioPort", "out_" + std::to_string(i + 1),
+                             "Output " + std::to_string(i + 1), ""));
+    if (d.midiInput)
+        ports.push_back(port(d.midiPort(), "lv2:InputPort, atom:AtomPort", "midi_in", "MIDI In",
+                             "        atom:bufferType atom:Sequence ;\n"
+                             "        atom:supports midi:MidiEvent ;\n"
+                             "        lv2:designation lv2:control ;\n"
+                             "        lv2:portProperty lv2:connectionOptional ;\n"));
+    ports.push_back(port(d.latencyPort(), "lv2:OutputPort, lv2:ControlPort", "latency", "Latency",
+                         "        lv2:designation lv2:latency ;\n"
+                         "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
+                         "        units:unit units:frame ;\n"));
+    for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+        const ParameterInfo& p = d.parameters[k];
+        const double max = p.max > p.min ? p.max : p.min + 1.0;
+        const double value = p.value < p.min ? p.min : p.value > max ? max : p.value;
+        ports.push_back(port(d.firstControlPort() + static_cast<std::uint32_t>(k), "lv2:InputPort, lv2:ControlPort",
+                             parameterSymbol(p), p.name.empty() ? parameterSymbol(p) : p.name,
+                             "        lv2:default " + number(value) + " ;\n        lv2:minimum " + number(p.min) +
+                                 " ;\n        lv2:maximum " + number(max) + " ;\n"));
+    }
+    std::string text =
+        "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
+        "<" + d.uri + ">\n"
+        "    a " + std::string(d.midiInput ? "lv2:InstrumentPlugin" : "lv2:Plugin") + " ;\n"
+        "    doap:name " + literal(d.name) + " ;\n"
+        "    lv2:optionalFeature urid:map ;\n"
+        "    lv2:extensionData state:interface ;\n"
+        "    lv2:port\n";
+    for (std::size_t i = 0; i < ports.size(); ++i) text += ports[i] + (i + 1 < ports.size() ? " ,\n" : " .\n");
+    return text;
+}
+
+}  // namespace ostrevane::lv2

@@ -1,0 +1,61 @@
+// What an LV2 bundle made by `ostrevane sync` says about the Windows plug-in
+// it wraps: written by the tool, read by the wrapper when a host instantiates
+// it. The port order is fixed here, so that the Turtle files and the wrapper
+// agree: audio inputs, audio outputs, the MIDI input (instruments only), the
+// latency output, then one control input per parameter.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ostrevane/parameters.hpp>
+#include <ostrevane/wine.hpp>
+
+namespace ostrevane::lv2 {
+
+inline constexpr const char* kDescriptionFile = "ostrevane.conf";
+inline constexpr const char* kWrapperLibrary = "ostrevane_lv2.so";
+
+struct BundleDescription {
+    std::string uri;
+    std::string name;
+    std::filesystem::path pluginPath;  // the Windows plug-in, a Linux path
+    std::string pluginId;              // which plug-in of the file; may be empty
+    std::string kind;                  // "VST2", "VST3", "CLAP"
+    BridgeArch arch = BridgeArch::x86_64;
+    std::filesystem::path wine64;
+    std::filesystem::path prefix;      // empty: Wine's default
+    std::filesystem::path bridgeDir;
+    // The plug-in file as it was synced: a change makes the bundle stale.
+    std::uintmax_t fileSize = 0;
+    std::int64_t fileTime = 0;
+    std::uint32_t inputs = 0;
+    std::uint32_t outputs = 0;
+    bool midiInput = false;
+    std::vector<ParameterInfo> parameters;
+
+    std::uint32_t midiPort() const { return inputs + outputs; }
+    std::uint32_t latencyPort() const { return inputs + outputs + (midiInput ? 1 : 0); }
+    std::uint32_t firstControlPort() const { return latencyPort() + 1; }
+    std::uint32_t portCount() const { return firstControlPort() + static_cast<std::uint32_t>(parameters.size()); }
+};
+
+// "ostrevane.conf": one "key value" line each, parameters as
+// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name".
+std::string describe(const BundleDescription& description);
+// Throws Error naming the line that cannot be read.
+BundleDescription parseDescription(const std::string& text);
+BundleDescription readDescription(const std::filesystem::path& bundle);
+
+// The two Turtle files of the bundle.
+std::string manifestTurtle(const BundleDescription& description);
+std::string pluginTurtle(const BundleDescription& description);
+
+// An LV2 port symbol for a parameter: "p" + its id, which stays the same when
+// the plug-in renames the parameter.
+std::string parameterSymbol(const ParameterInfo& parameter);
+
+}  // namespace ostrevane::lv2

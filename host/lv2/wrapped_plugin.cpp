@@ -1,0 +1,143 @@
+#include "wrapped_plugin.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <ostrevane/errors.hpp>
+
+namespace ostrevane::lv2 {
+namespace {
+
+constexpr std::uint32_t kBridgeBlock = 2048;  // the largest block the bridge takes
+constexpr std::size_t kBridgeInputs = 4;      // input channels a slot holds
+// A wait below this is lost in the scheduling of a busy machine: offline
+// hosts that run one frame at a time would otherwise get silence.
+constexpr auto kShortestWait = std::chrono::milliseconds(10);
+
+std::chrono::milliseconds periodOf(std::uint32_t frames, double sampleRate) {
+    const auto period = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(1000.0 * frames / sampleRate)));
+    return std::max(period, kShortestWait);
+}
+
+WineSetup wineOf(const BundleDescription& d) {
+    WineSetup wine;
+    wine.wine64 = d.wine64;
+    wine.prefix = d.prefix;
+    wine.bridgeDir = d.bridgeDir;
+    wine.arch = d.arch;
+    return wine;
+}
+
+}  // namespace
+
+WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate)
+    : description_(std::move(description)),
+      sampleRate_(sampleRate),
+      bridge_(sharedBridge(wineOf(description_))),
+      ports_(description_.portCount(), nullptr),
+      sentValues_(description_.parameters.size(), NAN),
+      zeros_(kBridgeBlock, 0.0f),
+      discard_(kBridgeBlock, 0.0f) {
+    InstanceConfig config;
+    config.id = nextInstanceId();
+    config.pluginPath = description_.pluginPath.string();
+    if (!description_.pluginId.empty()) config.pluginPath += "\t" + description_.pluginId;
+    config.sampleRate = static_cast<std::uint32_t>(std::lround(sampleRate));
+    config.maxBlock = kBridgeBlock;
+    instance_ = bridge_->load(config);
+}
+
+WrappedPlugin::~WrappedPlugin() = default;
+
+void WrappedPlugin::connect(std::uint32_t port, void* data) noexcept {
+    if (port < ports_.size()) ports_[port] = data;
+}
+
+void WrappedPlugin::sendChangedParameters() noexcept {
+    const std::uint32_t first = description_.firstControlPort();
+    for (std::size_t k = 0; k < sentValues_.size(); ++k) {
+        const auto* value = static_cast<const float*>(ports_[first + k]);
+        if (value == nullptr || *value == sentValues_[k]) continue;
+        if (instance_->queueParameter(description_.parameters[k].id, *value)) sentValues_[k] = *value;
+    }
+}
+
+void WrappedPlugin::silence(std::uint32_t from, std::uint32_t frames) noexcept {
+    for (std::uint32_t c = 0; c < description_.outputs; ++c) {
+        if (auto* out = static_cast<float*>(ports_[description_.inputs + c])) std::fill_n(out + from, frames, 0.0f);
+    }
+}
+
+void WrappedPlugin::reportOnce(const char* what) noexcept {
+    if (reported_.exchange(true)) return;
+    std::fprintf(stderr, "ostrevane: %s (%s): %s; it now outputs silence\n", description_.name.c_str(),
+                 description_.pluginPath.c_str(), what);
+}
+
+void WrappedPlugin::run(std::uint32_t frames) noexcept {
+    if (auto* latency = static_cast<float*>(ports_[description_.latencyPort()]))
+        *latency = static_cast<float>(instance_->latency());
+    if (silent_) {
+        silence(0, frames);
+        return;
+    }
+    sendChangedParameters();
+    std::array<const float*, kBridgeInputs> inputs{};
+    std::array<float*, 64> outputs{};
+    const std::uint32_t inputCount = std::min<std::uint32_t>(description_.inputs, kBridgeInputs);
+    const std::uint32_t outputCount = std::min<std::uint32_t>(description_.outputs, outputs.size());
+    std::size_t nextEvent = 0;
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t chunk = std::min(frames - done, kBridgeBlock);
+        for (std::uint32_t c = 0; c < inputCount; ++c) {
+            const auto* in = static_cast<const float*>(ports_[c]);
+            inputs[c] = in ? in + done : zeros_.data();
+        }
+        for (std::uint32_t c = 0; c < outputCount; ++c) {
+            auto* out = static_cast<float*>(ports_[description_.inputs + c]);
+            outputs[c] = out ? out + done : discard_.data();
+        }
+        // The events of this chunk, moved to its start.
+        const std::size_t firstEvent = nextEvent;
+        while (nextEvent < eventCount_ && static_cast<std::uint32_t>(events_[nextEvent].frameOffset) < done + chunk) {
+            events_[nextEvent].frameOffset -= static_cast<std::int32_t>(done);
+            ++nextEvent;
+        }
+        BlockInput block;
+        block.frames = chunk;
+        block.inputs = std::span<const float* const>(inputs.data(), inputCount);
+        block.events = std::span<const protocol::MidiEventRecord>(events_.data() + firstEvent, nextEvent - firstEvent);
+        try {
+            instance_->process(block, std::span<float* const>(outputs.data(), outputCount), periodOf(chunk, sampleRate_));
+        } catch (const TimeoutError&) {
+            // Late this once: the block still finishes later, the next ones queue behind it.
+            silence(done, chunk);
+            reportOnce("the bridge did not answer within the block's period");
+        } catch (const std::exception& e) {
+            silence(done, frames - done);
+            silent_ = true;
+            reportOnce(e.what());
+            break;
+        }
+        done += chunk;
+    }
+    eventCount_ = 0;
+}
+
+std::vector<std::uint8_t> WrappedPlugin::saveState() { return instance_->saveState(); }
+
+// The restored state holds the plug-in's parameters: a control port that
+// still shows its old value must not overwrite them on the next run, only a
+// later move of it. Hosts never restore while run() runs.
+void WrappedPlugin::loadState(std::span<const std::uint8_t> state) {
+    instance_->loadState(state);
+    const std::uint32_t first = description_.firstControlPort();
+    for (std::size_t k = 0; k < sentValues_.size(); ++k) {
+        if (const auto* value = static_cast<const float*>(ports_[first + k])) sentValues_[k] = *value;
+    }
+}
+
+}  // namespace ostrevane::lv2

@@ -1,0 +1,63 @@
+// One LV2 instance of a Windows plug-in: an instance in the shared bridge,
+// fed from the host's ports. run() belongs to the host's audio thread and
+// never waits longer than one block's period; the state calls belong to the
+// host's main thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <ostrevane/bridge.hpp>
+#include <ostrevane/instance.hpp>
+
+#include "bundle_description.hpp"
+#include "shared_bridge.hpp"
+
+namespace ostrevane::lv2 {
+
+// The MIDI events of one run() call, as the slot takes them.
+inline constexpr std::size_t kMaxEventsPerRun = 256;
+
+class WrappedPlugin {
+public:
+    // Starts (or joins) the bridge and loads the plug-in. Throws Error.
+    WrappedPlugin(BundleDescription description, double sampleRate);
+    ~WrappedPlugin();
+
+    void connect(std::uint32_t port, void* data) noexcept;
+    // MIDI of this run, before run(): its events in frame order.
+    std::span<protocol::MidiEventRecord> eventBuffer() noexcept { return events_; }
+    void setEventCount(std::size_t count) noexcept { eventCount_ = count; }
+    const void* midiPort() const noexcept {
+        return description_.midiInput ? ports_[description_.midiPort()] : nullptr;
+    }
+    void run(std::uint32_t frames) noexcept;
+
+    std::vector<std::uint8_t> saveState();
+    void loadState(std::span<const std::uint8_t> state);
+
+private:
+    void sendChangedParameters() noexcept;
+    void silence(std::uint32_t from, std::uint32_t frames) noexcept;
+    // One message on standard error, the first time only.
+    void reportOnce(const char* what) noexcept;
+
+    BundleDescription description_;
+    double sampleRate_;
+    std::shared_ptr<Bridge> bridge_;  // outlives the instance
+    std::unique_ptr<Instance> instance_;
+    std::vector<void*> ports_;
+    std::vector<float> sentValues_;
+    std::vector<float> zeros_;    // stands in for an input port left unconnected
+    std::vector<float> discard_;  // and this for an output port
+    std::array<protocol::MidiEventRecord, kMaxEventsPerRun> events_{};
+    std::size_t eventCount_ = 0;
+    bool silent_ = false;  // the bridge or the plug-in stopped: output silence
+    std::atomic<bool> reported_{false};
+};
+
+}  // namespace ostrevane::lv2

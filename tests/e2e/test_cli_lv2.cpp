@@ -1,0 +1,101 @@
+// `ostrevane add`, `sync`, `status` and `remove`, and the bundles they write as
+// real LV2 tools from Debian see them: lv2ls lists them, lv2info describes
+// them and lv2apply renders through them, with the bridge underneath.
+#include "cli_support.hpp"
+
+#include <cstdlib>
+
+using namespace cli_test;
+
+namespace {
+
+// A person's own configuration and LV2 folder, in the test's scratch folder.
+struct Lv2Home {
+    fs::path root = scratchDir();
+    fs::path config = root / "config";
+    fs::path lv2 = root / "lv2";
+
+    ToolRun tool(std::vector<std::string> args) const {
+        if (args[0] == "sync" || args[0] == "status") args.insert(args.end(), {"--lv2-dir", lv2.string()});
+        return runTool(args, {{"XDG_CONFIG_HOME", config.string()}});
+    }
+
+    // A Debian LV2 tool with LV2_PATH on the synced folder and Debian's LV2
+    // specifications, as a host sees them; its standard output, or a failure
+    // with its standard error.
+    std::string lv2Tool(const std::string& arguments) const {
+        const fs::path out = root / "lv2tool.out";
+        const std::string command = "LV2_PATH='" + lv2.string() + ":/usr/lib/lv2' WINEPREFIX='" + e2e::wine().prefix.string() +
+                                    "' " + arguments + " > '" + out.string() + "' 2> '" + out.string() + ".err'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(status, 0) << command << "\n" << readText(out.string() + ".err");
+        return readText(out);
+    }
+
+    std::size_t bundleCount() const {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(lv2)) count += entry.path().extension() == ".lv2";
+        return count;
+    }
+};
+
+}  // namespace
+
+TEST(CliLv2, ListedPluginsBecomeBundlesThatFollowTheList) {
+    Lv2Home home;
+    const fs::path gain = home.root / "gain.dll";
+    fs::copy_file(plugin("gain"), gain);
+    ToolRun add = home.tool({"add", gain.string(), plugin("synth").string(), plugin("crash_open").string()});
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    EXPECT_EQ(home.tool({"add", gain.string()}).out, "already listed: " + gain.string() + "\n");
+    const ToolRun missing = home.tool({"add", (home.root / "missing.dll").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("plug-in not found"), std::string::npos) << missing.err;
+
+    // A plug-in that crashes is not made into a bundle, and sync says so.
+    const ToolRun sync = home.tool({"sync"});
+    EXPECT_EQ(sync.exitCode, 1) << sync.err;
+    EXPECT_NE(sync.out.find("not synced " + plugin("crash_open").string() + ": crashed"), std::string::npos) << sync.out;
+    EXPECT_NE(sync.out.find("(VST2 effect, 2 in, 2 out, 1 parameter)"), std::string::npos) << sync.out;
+    EXPECT_NE(sync.out.find("(VST2 instrument, 0 in, 2 out, 0 parameters)"), std::string::npos) << sync.out;
+    EXPECT_NE(sync.out.find("3 plug-ins: 2 synced, 1 not synced"), std::string::npos) << sync.out;
+    EXPECT_EQ(home.bundleCount(), 2u);
+
+    const std::string listed = home.lv2Tool("lv2ls | grep '^urn:ostrevane:'");
+    EXPECT_EQ(listed, "urn:ostrevane:vst2:4F734678:gain\nurn:ostrevane:vst2:4F734678:synth\n");
+    const std::string info = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:gain");
+    for (const char* fact : {"Name:              Gain", "Symbol:      p0\n", "Name:        Gain\n",
+                             "Symbol:      latency\n", "reportsLatency", "Symbol:      in_2\n", "Symbol:      out_2\n"})
+        EXPECT_NE(info.find(fact), std::string::npos) << fact << "\n" << info;
+    const std::string synth = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:synth");
+    EXPECT_NE(synth.find("Class:             Instrument Plugin"), std::string::npos) << synth;
+    EXPECT_NE(synth.find("Symbol:      midi_in\n"), std::string::npos) << synth;
+
+    // A changed file makes its bundle stale; a removed plug-in loses its bundle.
+    std::ofstream(gain, std::ios::app) << "more bytes";
+    const std::string status = home.tool({"status"}).out;
+    EXPECT_NE(status.find(gain.string() + ": stale"), std::string::npos) << status;
+    EXPECT_NE(status.find(plugin("synth").string() + ": synced " + home.lv2.string()), std::string::npos) << status;
+    EXPECT_NE(status.find(plugin("crash_open").string() + ": not synced"), std::string::npos) << status;
+    ASSERT_EQ(home.tool({"remove", gain.string(), plugin("crash_open").string()}).exitCode, 0);
+    EXPECT_EQ(home.tool({"remove", gain.string()}).exitCode, 1);
+    const ToolRun resync = home.tool({"sync"});
+    EXPECT_EQ(resync.exitCode, 0) << resync.out << resync.err;
+    EXPECT_NE(resync.out.find("(no longer listed)"), std::string::npos) << resync.out;
+    EXPECT_EQ(home.bundleCount(), 1u);
+}
+
+TEST(CliLv2, Lv2applyRendersThroughASyncedGainWithItsParameter) {
+    Lv2Home home;
+    ASSERT_EQ(home.tool({"add", plugin("gain").string()}).exitCode, 0);
+    ASSERT_EQ(home.tool({"sync"}).exitCode, 0);
+    const Sound in = ramp(3000);  // more than one bridge block
+    writeSound(home.root / "in.wav", in);
+    home.lv2Tool("lv2apply -i '" + (home.root / "in.wav").string() + "' -o '" + (home.root / "out.wav").string() +
+                 "' -c p0 0.25 urn:ostrevane:vst2:4F734678:gain");
+    const Sound out = readSound(home.root / "out.wav");
+    ASSERT_EQ(out.frames(), in.frames());
+    ASSERT_EQ(out.channels, 2);
+    for (std::int64_t i = 0; i < in.frames(); ++i)
+        for (int c = 0; c < 2; ++c) ASSERT_FLOAT_EQ(out.at(i, c), in.at(i, c) * 0.5f) << "frame " << i;
+}

@@ -1,0 +1,74 @@
+// The LV2 bundle description: what the tool writes is what the wrapper reads,
+// whatever a plug-in puts into its names, and the Turtle stays valid.
+#include <gtest/gtest.h>
+
+#include <bundle_description.hpp>
+
+#include <ostrevane/errors.hpp>
+
+using namespace ostrevane;
+using namespace ostrevane::lv2;
+
+namespace {
+
+BundleDescription synth() {
+    BundleDescription d;
+    d.uri = "urn:ostrevane:vst3:0f1c0001000000000000000000000001";
+    d.name = "Synth \"Pro\"\nEdition";
+    d.pluginPath = "/home/u/plug ins/Synth.vst3";
+    d.pluginId = "0F1C0001000000000000000000000001";
+    d.kind = "VST3";
+    d.wine64 = "/usr/lib/wine/wine64";
+    d.bridgeDir = "/opt/ostrevane/lib/ostrevane";
+    d.fileSize = 123;
+    d.fileTime = -4640236515708196902;
+    d.outputs = 2;
+    d.midiInput = true;
+    d.parameters = {{7, "Cut\toff\nfreq", 0.25, -1.0, 1.0, 0}, {9, "", 0.0, 0.0, 0.0, 0}};
+    return d;
+}
+
+}  // namespace
+
+TEST(Lv2Bundle, DescriptionRoundTripsWithLineBreaksTakenOutOfNames) {
+    const BundleDescription back = parseDescription(describe(synth()));
+    EXPECT_EQ(back.uri, synth().uri);
+    EXPECT_EQ(back.name, "Synth \"Pro\" Edition");
+    EXPECT_EQ(back.pluginPath, synth().pluginPath);
+    EXPECT_EQ(back.pluginId, synth().pluginId);
+    EXPECT_EQ(back.fileTime, synth().fileTime);
+    EXPECT_TRUE(back.midiInput);
+    ASSERT_EQ(back.parameters.size(), 2u);
+    EXPECT_EQ(back.parameters[0].id, 7u);
+    EXPECT_EQ(back.parameters[0].name, "Cut\toff freq");
+    EXPECT_DOUBLE_EQ(back.parameters[0].min, -1.0);
+    EXPECT_DOUBLE_EQ(back.parameters[0].value, 0.25);
+    // Ports: 0 inputs, 2 outputs, MIDI, latency, then the controls.
+    EXPECT_EQ(back.midiPort(), 2u);
+    EXPECT_EQ(back.latencyPort(), 3u);
+    EXPECT_EQ(back.firstControlPort(), 4u);
+    EXPECT_EQ(back.portCount(), 6u);
+}
+
+TEST(Lv2Bundle, UnreadableDescriptionsNameTheLine) {
+    const std::string cases[] = {"", "OstrevaneLv2 2\n", "OstrevaneLv2 1\nuri urn:x\nplugin /p.dll\ninputs two\n",
+                                 "OstrevaneLv2 1\nuri urn:x\n"};
+    for (const std::string& text : cases) EXPECT_THROW(parseDescription(text), Error) << text;
+    try {
+        parseDescription("OstrevaneLv2 1\nuri urn:x\nplugin /p.dll\ninputs two\n");
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "bundle description line 4 cannot be read: inputs two");
+    }
+}
+
+TEST(Lv2Bundle, TurtleEscapesNamesAndKeepsRangesDecimal) {
+    const std::string turtle = pluginTurtle(synth());
+    EXPECT_NE(turtle.find("doap:name \"Synth \\\"Pro\\\"\\nEdition\""), std::string::npos) << turtle;
+    EXPECT_NE(turtle.find("a lv2:InstrumentPlugin"), std::string::npos);
+    EXPECT_NE(turtle.find("lv2:symbol \"p7\""), std::string::npos);
+    // A parameter without a name or a range still gets a valid control port.
+    EXPECT_NE(turtle.find("lv2:name \"p9\""), std::string::npos);
+    EXPECT_NE(turtle.find("lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;"), std::string::npos) << turtle;
+    EXPECT_NE(turtle.find("lv2:minimum -1.0 ;"), std::string::npos);
+    EXPECT_NE(manifestTurtle(synth()).find("lv2:binary <ostrevane_lv2.so>"), std::string::npos);
+}
