@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 PREFIX ?= /usr/local
 
-.PHONY: all setup build test demo bench install clean
+.PHONY: all setup build test demo bench fuzz install clean
 
 all: build
 
@@ -28,5 +28,10 @@ bench: build
 	@cmake --build $(BUILD) --target ostrevane_bench -j$(JOBS)
 	@$(BUILD)/bench/ostrevane_bench --json $(BUILD)/bench/results.json
 
+# Fuzzes the code that reads what hosts and plug-ins hand over, natively with
+# clang and libFuzzer, FUZZ_SECONDS (30) per target. Not part of `make test`.
+fuzz: setup
+	@bash scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

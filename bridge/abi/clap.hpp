@@ -277,7 +277,7 @@ struct OutputStream {
 
 // ---- layouts ------------------------------------------------------------
 
-#if defined(_WIN64)
+#if defined(__x86_64__)
 #define OSTREVANE_CLAP_LAYOUT(x86, x64) (x64)
 #else
 #define OSTREVANE_CLAP_LAYOUT(x86, x64) (x86)

@@ -306,7 +306,7 @@ struct PolyPressureEvent {
 // On i686 the note-expression events are 4-byte packed; that is what puts the
 // Event union at offset 20 there (40-byte events), where every real 32-bit
 // plug-in expects it.
-#if !defined(_WIN64)
+#if !defined(__x86_64__)
 #pragma pack(push, 4)
 #endif
 struct NoteExpressionValueEvent {
@@ -321,7 +321,7 @@ struct NoteExpressionTextEvent {
     std::uint32_t textLen;
     const char16* text;
 };
-#if !defined(_WIN64)
+#if !defined(__x86_64__)
 #pragma pack(pop)
 #endif
 
@@ -581,7 +581,7 @@ using ExitDllProc = bool (*)();
 
 // ---- layouts -------------------------------------------------------------
 
-#if defined(_WIN64)
+#if defined(__x86_64__)
 #define OSTREVANE_VST3_LAYOUT(x86, x64) (x64)
 #else
 #define OSTREVANE_VST3_LAYOUT(x86, x64) (x86)

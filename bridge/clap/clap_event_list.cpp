@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "transport/shared_fields.hpp"
+#include "transport/host_parameter_ring.hpp"
 
 namespace ostrevane {
 namespace {
@@ -114,13 +114,9 @@ void collectBlockEvents(ClapEventList& list, protocol::BlockHeader& header, cons
     list.clear();
 
     hostUpdateDepth.fetch_add(1);
-    std::uint32_t read = loadShared(header.paramRead);
-    while (read != loadShared(header.paramWrite) && !list.full()) {
-        const protocol::ParamChange change = header.paramChanges[read % protocol::kParamRingSize];
-        ++read;
-        storeShared(header.paramRead, read);
+    drainHostParameters(header, list.room(), [&](const protocol::ParamChange& change) {
         list.addParamValue(change.paramId, change.value);
-    }
+    });
     hostUpdateDepth.fetch_sub(1);
 
     const std::uint32_t midiCount = route.hasNotePort ? std::min(slot.eventCount, protocol::kMaxEvents) : 0;

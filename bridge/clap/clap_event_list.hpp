@@ -29,6 +29,7 @@ public:
 
     void clear() noexcept { count_ = 0; }
     bool full() const noexcept { return count_ == kCapacity; }
+    std::uint32_t room() const noexcept { return kCapacity - count_; }
     std::uint32_t size() const noexcept { return count_; }
     const clap::EventHeader* at(std::uint32_t index) const noexcept;
 

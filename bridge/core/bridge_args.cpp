@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,63 +27,18 @@ std::optional<std::vector<std::wstring>> splitCommandLine(const wchar_t* command
 
 std::wstring probePathOf(const wchar_t* commandLine) {
     const auto elements = splitCommandLine(commandLine);
-    if (!elements) {
-        return {};
-    }
-    for (std::size_t i = 1; i + 1 < elements->size(); ++i) {
-        if ((*elements)[i] == L"--probe") {
-            return (*elements)[i + 1];
-        }
-    }
-    return {};
+    return elements ? probePathIn(*elements) : std::wstring();
 }
 
 std::optional<ShotRequest> shotRequestOf(const wchar_t* commandLine) {
     const auto elements = splitCommandLine(commandLine);
-    if (!elements) {
-        return std::nullopt;
-    }
-    // A number may follow the two values; it is accepted and not used.
-    for (std::size_t i = 0; i + 2 < elements->size(); ++i) {
-        if ((*elements)[i] == L"--shot") {
-            ShotRequest shot{(*elements)[i + 1], (*elements)[i + 2]};
-            if (shot.first.empty() || shot.second.empty()) {
-                return std::nullopt;
-            }
-            return shot;
-        }
-    }
-    return std::nullopt;
+    return elements ? shotRequestIn(*elements) : std::nullopt;
 }
 
 bool parseArgs(const wchar_t* commandLine, BridgeArgs& args) {
     args = BridgeArgs{};
     const auto elements = splitCommandLine(commandLine);
-    if (!elements) {
-        return false;
-    }
-    const std::vector<std::wstring>& e = *elements;
-    std::size_t i = 1;
-    while (i < e.size()) {
-        const std::wstring& option = e[i];
-        const std::wstring value = i + 1 < e.size() ? e[i + 1] : std::wstring();
-        if (option == L"--host-id") {
-            args.hostId = _wtoi(value.c_str());
-        } else if (option == L"--host-pid") {
-            args.hostPid = _wtoi(value.c_str());
-        } else if (option == L"--pipe") {
-            args.pipe = value;
-        } else if (option == L"--sample-rate") {
-            args.sampleRate = _wtoi(value.c_str());
-        } else if (option == L"--max-block") {
-            args.maxBlock = _wtoi(value.c_str());
-        } else {
-            ++i;  // unknown elements, "--probe" and "--shot" among them, one at a time
-            continue;
-        }
-        i += 2;
-    }
-    return !args.pipe.empty();
+    return elements && runOptionsIn(*elements, args);
 }
 
 }  // namespace ostrevane

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -18,88 +17,15 @@ constexpr int kOpenTries = 100;
 constexpr DWORD kOpenRetryMs = 20;
 constexpr long kEperm = 1;
 
-static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free,
-              "the channel counters must be single 64-bit accesses");
-
-// Copies stream bytes [from, from + count) out of the ring, across its wrap.
-void appendRingBytes(const protocol::ChannelFile& channel, std::uint64_t from, std::uint32_t count,
-                     std::string& out) {
-    const std::uint32_t offset = static_cast<std::uint32_t>(from % protocol::kChannelRingBytes);
-    const std::uint32_t first = std::min(count, protocol::kChannelRingBytes - offset);
-    const char* ring = reinterpret_cast<const char*>(channel.ring);
-    out.append(ring + offset, first);
-    out.append(ring, count - first);
-}
-
-// Moves the first line of pending (ending at newline) into line.
-void splitOff(std::string& pending, std::size_t newline, std::string& line) {
-    line.assign(pending, 0, newline);
-    pending.erase(0, newline + 1);
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-}
-
-void logLongLine() {
-    logLine("run: command line longer than " + std::to_string(kMaxLineBytes) + " bytes dropped");
-}
-
-void logCountFault(std::uint64_t written, std::uint64_t read) {
-    logLine("run: command channel writeCount=" + std::to_string(written) + " is out of range of readCount=" +
-            std::to_string(read) + "; skipping to writeCount");
+void logNotes(const ReadNotes& notes) {
+    for (std::uint32_t i = 0; i < notes.longLinesDropped; ++i)
+        logLine("run: command line longer than " + std::to_string(kMaxLineBytes) + " bytes dropped");
+    if (notes.countFault)
+        logLine("run: command channel writeCount=" + std::to_string(notes.faultWriteCount) +
+                " is out of range of readCount=" + std::to_string(notes.faultReadCount) + "; skipping to writeCount");
 }
 
 }  // namespace
-
-bool takeLine(protocol::ChannelFile& channel, LineAssembly& assembly, std::string& line) {
-    line.clear();
-    std::string& pending = assembly.pending;
-    std::size_t searchFrom = 0;
-    std::uint64_t taken = 0;
-    for (;;) {
-        const std::size_t newline = pending.find('\n', searchFrom);
-        if (newline != std::string::npos) {
-            if (!assembly.discarding && newline <= kMaxLineBytes) {
-                splitOff(pending, newline, line);
-                return true;
-            }
-            if (!assembly.discarding) logLongLine();
-            pending.erase(0, newline + 1);
-            assembly.discarding = false;
-            searchFrom = 0;
-            continue;
-        }
-        if (!assembly.discarding && pending.size() > kMaxLineBytes) {
-            logLongLine();
-            assembly.discarding = true;
-        }
-        if (assembly.discarding) pending.clear();
-        searchFrom = pending.size();
-        // Back to the message loop after one ring's worth, however fast the
-        // host writes.
-        if (taken >= protocol::kChannelRingBytes) return false;
-
-        // writeCount before the ring bytes, readCount after them.
-        const std::uint64_t written = std::atomic_ref(channel.writeCount).load(std::memory_order_acquire);
-        const std::uint64_t read = std::atomic_ref(channel.readCount).load(std::memory_order_relaxed);
-        const std::uint64_t ahead = written - read;
-        if (ahead > protocol::kChannelRingBytes) {
-            if (!assembly.countFaultLogged) logCountFault(written, read);
-            assembly.countFaultLogged = true;
-            pending.clear();
-            assembly.discarding = false;
-            std::atomic_ref(channel.readCount).store(written, std::memory_order_release);
-            return false;
-        }
-        const auto available = static_cast<std::uint32_t>(std::min<std::uint64_t>(ahead, kMaxRingRead));
-        if (available == 0) {
-            return false;
-        }
-        appendRingBytes(channel, read, available, pending);
-        taken += available;
-        std::atomic_ref(channel.readCount).store(read + available, std::memory_order_release);
-    }
-}
 
 bool CommandChannel::open(const std::wstring& pipeName) {
     const std::string name = shmFileName(pipeName);
@@ -127,7 +53,10 @@ bool CommandChannel::readLine(std::string& line) {
     if (!connected_) {
         return false;
     }
-    return takeLine(file(), assembly_, line);
+    ReadNotes notes;
+    const bool complete = takeLine(file(), assembly_, line, notes);
+    logNotes(notes);
+    return complete;
 }
 
 bool CommandChannel::hostGone() const {

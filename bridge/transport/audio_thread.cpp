@@ -10,6 +10,7 @@
 #include "core/log.hpp"
 #include "transport/completion_signal.hpp"
 #include "transport/instance_runtime.hpp"
+#include "transport/pending_blocks.hpp"
 #include "transport/process_block.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_publish.hpp"
@@ -123,18 +124,6 @@ void reportCrash(InstanceRuntime& runtime, protocol::BlockHeader& header, std::u
 }
 
 }  // namespace
-
-std::uint64_t smallestPendingSequence(const protocol::SharedBlock& shared, std::uint64_t expected) {
-    std::uint64_t smallest = 0;
-    for (std::uint32_t i = 0; i < kSlotCount; ++i) {
-        const protocol::BlockSlot& slot = shared.slots[i];
-        const std::uint64_t sequence = std::atomic_ref<const std::uint64_t>(slot.sequence).load(std::memory_order_acquire);
-        const std::uint64_t completed = std::atomic_ref<const std::uint64_t>(slot.completed).load(std::memory_order_relaxed);
-        if (sequence < expected || completed >= sequence || sequence % kSlotCount != i) continue;
-        if (smallest == 0 || sequence < smallest) smallest = sequence;
-    }
-    return smallest;
-}
 
 void runAudioThread(InstanceRuntime& runtime) {
     protocol::SharedBlock& shared = *runtime.ipc.shared;

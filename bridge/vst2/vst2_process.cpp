@@ -7,6 +7,7 @@
 
 #include "core/log.hpp"
 #include "transport/block_buffers.hpp"
+#include "transport/host_parameter_ring.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_trace.hpp"
@@ -76,23 +77,17 @@ void traceBlock(HostedPlugin& plugin, std::uint32_t frames) {
 }
 
 // Drains the host's parameter ring before the block. Out-of-range indices
-// are consumed and dropped. At most one ring's worth per block, so that a
-// corrupted write counter cannot hold the thread here.
+// are consumed and dropped.
 void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
     vst2::AEffect* effect = plugin.effect;
     const bool wasApplying = plugin.applyingHostChanges.exchange(true);
-    std::uint32_t read = header->paramRead;
-    for (std::uint32_t drained = 0;
-         drained < protocol::kParamRingSize && read != loadShared(header->paramWrite); ++drained) {
-        const protocol::ParamChange change = header->paramChanges[read % protocol::kParamRingSize];
-        ++read;
-        storeShared(header->paramRead, read);
+    drainHostParameters(*header, protocol::kParamRingSize, [&](const protocol::ParamChange& change) {
         if (effect->setParameter && effect->numParams >= 0 &&
             change.paramId < static_cast<std::uint32_t>(effect->numParams)) {
             effect->setParameter(effect, static_cast<std::int32_t>(change.paramId),
                                  static_cast<float>(change.value));
         }
-    }
+    });
     plugin.applyingHostChanges.store(wasApplying);
 }
 

@@ -4,15 +4,15 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
+#include "vst2/parameter_list_state.hpp"
 #include "vst2/vst2_publish.hpp"
 
 namespace ostrevane {
 namespace {
 
-constexpr char kParamListMagic[4] = {'O', 'P', 'F', '0'};
-constexpr std::size_t kParamListHeader = 8;
 constexpr std::size_t kNameBufferBytes = 256;
 constexpr std::size_t kMaxLineBytes = 319;
 
@@ -27,18 +27,6 @@ bool hasChunks(const vst2::AEffect* effect) {
 
 std::size_t parameterCount(const vst2::AEffect* effect) {
     return static_cast<std::size_t>(std::max<std::int32_t>(effect->numParams, 0));
-}
-
-template <class T>
-void putLittleEndian(std::uint8_t* at, T value) {
-    std::memcpy(at, &value, sizeof value);  // the bridge runs on little-endian x86 only
-}
-
-template <class T>
-T getLittleEndian(const std::uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
 }
 
 // Runs grow(), which enlarges `out`. A nonsensical size from a plug-in must
@@ -66,32 +54,19 @@ bool saveChunk(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
 
 bool saveParameterList(vst2::AEffect* effect, std::vector<std::uint8_t>& out) {
     if (!effect->getParameter) return false;
-    const std::size_t count = parameterCount(effect);
-    // An absurd numParams must fail the command: 8 + 4n wraps a 32-bit size,
-    // and an exception must not leave the guarded call.
-    if (count > (out.max_size() - kParamListHeader) / 4) return false;
-    if (!growOrFail(out, [&] { out.resize(kParamListHeader + 4 * count); })) return false;
-    std::memcpy(out.data(), kParamListMagic, sizeof kParamListMagic);
-    putLittleEndian(out.data() + 4, static_cast<std::uint32_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        const float value = effect->getParameter(effect, static_cast<std::int32_t>(i));
-        putLittleEndian(out.data() + kParamListHeader + 4 * i, value);
-    }
+    const std::size_t count = parameterCount(effect);  // numParams: at most 2^31 - 1
+    if (!startParameterList(out, static_cast<std::uint32_t>(count))) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        putParameterValue(out, i, effect->getParameter(effect, static_cast<std::int32_t>(i)));
     return true;
 }
 
-bool isParameterList(const std::uint8_t* data, std::size_t size) {
-    return size >= kParamListHeader && std::memcmp(data, kParamListMagic, sizeof kParamListMagic) == 0;
-}
-
 bool loadParameterList(vst2::AEffect* effect, const std::uint8_t* data, std::size_t size) {
-    const std::uint32_t count = getLittleEndian<std::uint32_t>(data + 4);
-    if ((size - kParamListHeader) / 4 < count || !effect->setParameter) return false;
-    const std::size_t applied = std::min<std::size_t>(count, parameterCount(effect));
-    for (std::size_t i = 0; i < applied; ++i) {
-        const float value = getLittleEndian<float>(data + kParamListHeader + 4 * i);
-        effect->setParameter(effect, static_cast<std::int32_t>(i), value);
-    }
+    const std::optional<ParameterListView> list = readParameterList(data, size);
+    if (!list || !effect->setParameter) return false;
+    const std::size_t applied = std::min<std::size_t>(list->count, parameterCount(effect));
+    for (std::size_t i = 0; i < applied; ++i)
+        effect->setParameter(effect, static_cast<std::int32_t>(i), list->at(static_cast<std::uint32_t>(i)));
     return true;
 }
 

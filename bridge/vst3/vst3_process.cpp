@@ -7,6 +7,7 @@
 
 #include "core/log.hpp"
 #include "foreign/pause.hpp"
+#include "transport/host_parameter_ring.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst3/vst3_foreign.hpp"
 
@@ -79,19 +80,13 @@ void Vst3Foreign::takeMidi(const protocol::BlockSlot* slot, std::int32_t frames)
 }
 
 // The processor gets every value at offset 0; the controller gets the same
-// value later, from idle. At most one ring's worth per block, so that a
-// corrupted write counter cannot hold the thread here.
+// value later, from idle.
 void Vst3Foreign::takeHostAutomation(protocol::BlockHeader* header) noexcept {
-    std::uint32_t read = loadShared(header->paramRead);
-    for (std::uint32_t taken = 0;
-         taken < protocol::kParamRingSize && read != loadShared(header->paramWrite); ++taken) {
-        const protocol::ParamChange change = header->paramChanges[read % protocol::kParamRingSize];
-        ++read;
-        storeShared(header->paramRead, read);
+    drainHostParameters(*header, protocol::kParamRingSize, [&](const protocol::ParamChange& change) {
         const double value = std::clamp(change.value, 0.0, 1.0);
         addChange(change.paramId, 0, value);
         controllerRing.push({change.paramId, value, change.frameOffset});
-    }
+    });
 }
 
 void Vst3Foreign::wireBuses(protocol::BlockSlot* slot) noexcept {

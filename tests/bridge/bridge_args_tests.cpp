@@ -1,5 +1,7 @@
 #include <doctest.h>
 
+#include <cwchar>
+
 #include "core/bridge_args.hpp"
 
 using namespace ostrevane;
@@ -49,4 +51,22 @@ TEST_CASE("parseArgs fails without a pipe") {
     CHECK_FALSE(parseArgs(L"host.exe --pipe", args));
     CHECK_FALSE(parseArgs(L"host.exe --pipe \"\"", args));
     CHECK_FALSE(parseArgs(L"host.exe --host-id --pipe p", args));  // --pipe is the value of --host-id
+}
+
+TEST_CASE("number options read as atoi does, saturating at 32 bits") {
+    struct Case {
+        const wchar_t* text;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {L"", 0},           {L"x", 0},          {L"-", 0},
+        {L" \t 42", 42},    {L"+7", 7},         {L"-3abc", -3},
+        {L"2147483647", 2147483647},            {L"2147483648", 2147483647},
+        {L"-2147483648", -2147483647 - 1},      {L"-2147483649", -2147483647 - 1},
+        {L"99999999999999999999999999", 2147483647},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.text, c.text + std::wcslen(c.text)));
+        CHECK(optionNumber(c.text) == c.value);
+    }
 }

@@ -17,6 +17,7 @@ namespace {
 struct FakeChannel {
     std::unique_ptr<ChannelFile> file = std::make_unique<ChannelFile>();
     LineAssembly assembly;
+    ReadNotes notes;
 
     explicit FakeChannel(std::uint64_t start = 0) {
         file->writeCount = start;
@@ -32,7 +33,7 @@ struct FakeChannel {
 
     std::optional<std::string> take() {
         std::string line;
-        if (!takeLine(*file, assembly, line)) {
+        if (!takeLine(*file, assembly, line, notes)) {
             CHECK(line.empty());
             return std::nullopt;
         }
@@ -129,8 +130,15 @@ TEST_CASE("a writeCount out of range of readCount skips to it and drops the part
         CHECK(channel.take() == std::nullopt);
         CHECK(channel.file->readCount == c.writeCount);
         CHECK(channel.assembly.pending.empty());
+        CHECK(channel.notes.countFault);
+        CHECK(channel.notes.faultWriteCount == c.writeCount);
+        CHECK(channel.notes.faultReadCount == read);
         channel.write("HIDE 2\n");  // the host goes on from there
         CHECK(channel.take() == "HIDE 2");
+        channel.file->writeCount += 5 * protocol::kChannelRingBytes;
+        channel.notes = ReadNotes{};
+        CHECK(channel.take() == std::nullopt);
+        CHECK_FALSE(channel.notes.countFault);  // worth one log line per channel
     }
 }
 
@@ -155,6 +163,7 @@ TEST_CASE("a line longer than the cap is dropped up to its end, without growing 
     writeLong(kMaxLineBytes + 1);
     channel.write("tail\nHIDE 4\n");
     CHECK(channel.take() == "HIDE 4");
+    CHECK(channel.notes.longLinesDropped == 1);
 
     writeLong(kMaxLineBytes);  // at the cap: still a line
     channel.write("\n");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/audio_thread.hpp"
+#include "transport/pending_blocks.hpp"
 #include "transport/plugin_kind.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_state.hpp"
