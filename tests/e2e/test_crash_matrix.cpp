@@ -51,7 +51,6 @@ constexpr CrashPlace kPlaces[] = {
 struct Format {
     const char* name;
     std::string path;
-    bool editorOnMain;  // whether the bridge opens this format's editors
     // A VST3 or CLAP plug-in is taken down for a rate change and set up
     // again; one that crashed half-way is not called any more, and its blocks
     // complete in silence.
@@ -145,7 +144,6 @@ protected:
         Neighbour neighbour(bridge, 1);
         std::uint32_t id = 100;
         for (const CrashPlace& place : kPlaces) {
-            if (std::string(place.name) == "show" && !format.editorOnMain) continue;
             for (const CrashKind& kind : kKinds) {
                 SCOPED_TRACE(std::string(format.name) + " " + place.name + " " + kind.name);
                 ASSERT_TRUE(bridge.running());
@@ -172,15 +170,14 @@ protected:
     e2e::TestWindow host{320, 240};
 };
 
-TEST_F(CrashMatrix, Vst2) { runMatrix({"VST2", fixture("crash_matrix"), true, false}); }
+TEST_F(CrashMatrix, Vst2) { runMatrix({"VST2", fixture("crash_matrix"), false}); }
 
 TEST_F(CrashMatrix, Vst3) {
-    runMatrix({"VST3", (e2e::pluginDir() / "vst3" / "crash_matrix.vst3").string(), true, true});
+    runMatrix({"VST3", (e2e::pluginDir() / "vst3" / "crash_matrix.vst3").string(), true});
 }
 
-// The bridge opens no CLAP editor yet: no SHOW column.
 TEST_F(CrashMatrix, Clap) {
-    runMatrix({"CLAP", (e2e::pluginDir() / "crash_matrix.clap").string(), false, true});
+    runMatrix({"CLAP", (e2e::pluginDir() / "crash_matrix.clap").string(), true});
 }
 
 }  // namespace
