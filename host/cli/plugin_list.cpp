@@ -1,21 +1,15 @@
 #include "plugin_list.hpp"
 
 #include "cli_error.hpp"
+#include "xdg_folder.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
 
-fs::path PluginList::defaultFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // An XDG variable that is not absolute is to be ignored.
-    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "ostrevane" / "plugins.list";
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".config" / "ostrevane" / "plugins.list";
-}
+fs::path PluginList::defaultFile() { return ostrevaneFolder("XDG_CONFIG_HOME", ".config") / "plugins.list"; }
 
 PluginList::PluginList(fs::path file) : file_(std::move(file)) {
     std::ifstream in(file_);

@@ -1,10 +1,10 @@
 #include "scan_cache.hpp"
 
 #include "cli_error.hpp"
+#include "xdg_folder.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -59,13 +59,7 @@ std::optional<FileStamp> stampOf(const fs::path& plugin) {
     return stamp;
 }
 
-fs::path ScanCache::defaultFile() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    // An XDG variable that is not absolute is to be ignored.
-    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "ostrevane" / "scan.json";
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".cache" / "ostrevane" / "scan.json";
-}
+fs::path ScanCache::defaultFile() { return ostrevaneFolder("XDG_CACHE_HOME", ".cache") / "scan.json"; }
 
 ScanCache::ScanCache(fs::path file) : file_(std::move(file)) {
     std::ifstream in(file_);
