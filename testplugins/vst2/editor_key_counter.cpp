@@ -46,9 +46,7 @@ std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int3
                                          state.rect.right, state.rect.bottom, &state);
         return state.window != nullptr;
     case effEditClose:
-        if (state.window) DestroyWindow(state.window);
-        state.window = nullptr;
-        return 1;
+        return closeEditorWindow(state.window);
     default:
         return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
     }

@@ -83,16 +83,10 @@ std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int3
         return 1;
     case effEditClose:
         closeContext(state);
-        if (state.window) DestroyWindow(state.window);
-        state.window = nullptr;
-        return 1;
+        return closeEditorWindow(state.window);
     default:
         return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
     }
-}
-
-void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
-    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
 }
 
 }  // namespace
@@ -100,6 +94,6 @@ void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::in
 FIXTURE_ENTRY {
     auto& instance = makeInstance<State>(host, {.flags = effFlagsCanReplacing | effFlagsHasEditor});
     instance.effect.dispatcher = dispatcher;
-    instance.effect.processReplacing = processReplacing;
+    instance.effect.processReplacing = passThroughStereo;
     return &instance.effect;
 }

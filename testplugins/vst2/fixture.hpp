@@ -3,6 +3,8 @@
 // effClose, and the exported entry point.
 #pragma once
 
+#include <windows.h>
+
 #include "abi/vst2.hpp"
 
 #include <cstdint>
@@ -66,6 +68,18 @@ inline void fill(float* channel, std::int32_t frames, float value) {
 // For effGetParamName and friends; the bridge passes large zeroed buffers.
 inline void copyText(void* destination, const char* text) {
     std::strncpy(static_cast<char*>(destination), text, 31);
+}
+
+// Stereo input to output unchanged, for fixtures whose sound is not the point.
+inline void __cdecl passThroughStereo(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
+    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
+}
+
+// effEditClose of a fixture editor that is one child window.
+inline std::intptr_t closeEditorWindow(HWND& window) {
+    if (window) DestroyWindow(window);
+    window = nullptr;
+    return 1;
 }
 
 }  // namespace fixture

@@ -18,15 +18,11 @@ std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int3
     return 0;
 }
 
-void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
-    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
-}
-
 }  // namespace
 
 FIXTURE_ENTRY {
     auto& instance = makeInstance<State>(host, {});
     instance.effect.dispatcher = dispatcher;
-    instance.effect.processReplacing = processReplacing;
+    instance.effect.processReplacing = passThroughStereo;
     return &instance.effect;
 }

@@ -8,14 +8,10 @@ namespace {
 
 struct State {};
 
-void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
-    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
-}
-
 }  // namespace
 
 FIXTURE_ENTRY {
     auto& instance = makeInstance<State>(host, {.initialDelay = -5});
-    instance.effect.processReplacing = processReplacing;
+    instance.effect.processReplacing = passThroughStereo;
     return &instance.effect;
 }

@@ -8,15 +8,11 @@ namespace {
 
 struct State {};
 
-void __cdecl processReplacing(AEffect*, float** inputs, float** outputs, std::int32_t frames) {
-    for (int c = 0; c < 2; ++c) std::memcpy(outputs[c], inputs[c], sizeof(float) * frames);
-}
-
 }  // namespace
 
 // C++ reserves the name main, so the export is renamed by the .def file.
 extern "C" AEffect* __cdecl fixtureEntry(AudioMasterCallback host) {
     auto& instance = makeInstance<State>(host, {});
-    instance.effect.processReplacing = processReplacing;
+    instance.effect.processReplacing = passThroughStereo;
     return &instance.effect;
 }
