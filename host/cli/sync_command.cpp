@@ -45,9 +45,8 @@ fs::path wrapperLibrary() {
     if (std::string chosen = env("OSTREVANE_LV2_WRAPPER"); !chosen.empty()) {
         candidates.push_back(chosen);
     } else {
-        std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) candidates.push_back(self.parent_path().parent_path() / "lib" / "ostrevane" / lv2::kWrapperLibrary);
+        if (const fs::path installed = installedLibraryFolder(); !installed.empty())
+            candidates.push_back(installed / lv2::kWrapperLibrary);
         candidates.push_back(OSTREVANE_BUILD_LV2_WRAPPER);
     }
     for (const fs::path& candidate : candidates)

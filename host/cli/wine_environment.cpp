@@ -34,12 +34,6 @@ std::optional<fs::path> onPath(const std::string& name) {
     return std::nullopt;
 }
 
-fs::path ownFolder() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self.parent_path();
-}
-
 const char* bridgeFileName(Architecture arch) {
     return arch == Architecture::x86_64 ? "OstrevanePluginHost64.exe" : "OstrevanePluginHost32.exe";
 }
@@ -49,7 +43,7 @@ fs::path bridgeFolder(Architecture arch) {
     if (std::string dir = env("OSTREVANE_BRIDGE_DIR"); !dir.empty()) {
         candidates.push_back(dir);  // an explicit choice: no fallback behind it
     } else {
-        candidates.push_back(ownFolder().parent_path() / "lib" / "ostrevane");
+        if (const fs::path installed = installedLibraryFolder(); !installed.empty()) candidates.push_back(installed);
         candidates.push_back(arch == Architecture::x86_64 ? OSTREVANE_BUILD_WIN64_BIN : OSTREVANE_BUILD_WIN32_BIN);
     }
     std::string looked;
@@ -62,6 +56,12 @@ fs::path bridgeFolder(Architecture arch) {
 }
 
 }  // namespace
+
+fs::path installedLibraryFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path().parent_path() / "lib" / "ostrevane";
+}
 
 fs::path wine64Loader() {
     if (std::string chosen = env("OSTREVANE_WINE"); !chosen.empty()) {

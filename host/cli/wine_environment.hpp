@@ -10,6 +10,10 @@
 
 namespace ostrevane::cli {
 
+// lib/ostrevane beside the folder of an installed tool, where the bridges
+// and the LV2 wrapper go; empty when the tool cannot tell where it is.
+std::filesystem::path installedLibraryFolder();
+
 // The 64-bit Wine loader: OSTREVANE_WINE when set, else Debian's
 // /usr/lib/wine/wine64, else wine64 on PATH. The 32-bit loader is the `wine`
 // beside it.
