@@ -134,7 +134,8 @@ BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeCla
     }
     d.inputs = static_cast<std::uint32_t>(std::max(0, session.instance().inputs()));
     d.outputs = static_cast<std::uint32_t>(std::max(0, session.instance().outputs()));
-    d.midiInput = probeClass == ProbeClass::instrument;
+    d.instrument = probeClass == ProbeClass::instrument;
+    d.editor = session.instance().hasEditor();
     d.parameters = session.instance().parameters();
     return d;
 }

@@ -57,6 +57,8 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
+std::string uiUri(const BundleDescription& d) { return d.uri + "#ui"; }
+
 std::string parameterSymbol(const ParameterInfo& parameter) { return "p" + std::to_string(parameter.id); }
 
 std::string describe(const BundleDescription& d) {
@@ -75,7 +77,8 @@ std::string describe(const BundleDescription& d) {
         << "file-time " << d.fileTime << "\n"
         << "inputs " << d.inputs << "\n"
         << "outputs " << d.outputs << "\n"
-        << "midi-input " << (d.midiInput ? 1 : 0) << "\n";
+        << "instrument " << (d.instrument ? 1 : 0) << "\n"
+        << "editor " << (d.editor ? 1 : 0) << "\n";
     for (const ParameterInfo& p : d.parameters) {
         out << "parameter " << p.id << "\t" << number(p.min) << "\t" << number(p.max) << "\t" << number(p.value)
             << "\t" << oneLine(p.name) << "\n";
@@ -108,7 +111,8 @@ BundleDescription parseDescription(const std::string& text) {
             else if (key == "file-time") d.fileTime = std::stoll(value);
             else if (key == "inputs") d.inputs = static_cast<std::uint32_t>(std::stoul(value));
             else if (key == "outputs") d.outputs = static_cast<std::uint32_t>(std::stoul(value));
-            else if (key == "midi-input") d.midiInput = value == "1";
+            else if (key == "instrument") d.instrument = value == "1";
+            else if (key == "editor") d.editor = value == "1";
             else if (key == "parameter") {
                 std::istringstream fields(value);
                 ParameterInfo p;
@@ -140,12 +144,20 @@ BundleDescription readDescription(const fs::path& bundle) {
 }
 
 std::string manifestTurtle(const BundleDescription& d) {
-    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-           "<" + d.uri + ">\n"
-           "    a lv2:Plugin ;\n"
-           "    lv2:binary <" + kWrapperLibrary + "> ;\n"
-           "    rdfs:seeAlso <plugin.ttl> .\n";
+    std::string text =
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
+        "<" + d.uri + ">\n"
+        "    a lv2:Plugin ;\n"
+        "    lv2:binary <" + kWrapperLibrary + "> ;\n"
+        "    rdfs:seeAlso <plugin.ttl> .\n";
+    if (d.editor)
+        text += "\n<" + uiUri(d) + ">\n"
+                "    a ui:X11UI ;\n"
+                "    ui:binary <" + kWrapperLibrary + "> ;\n"
+                "    rdfs:seeAlso <plugin.ttl> .\n";
+    return text;
 }
 
 std::string pluginTurtle(const BundleDescription& d) {
@@ -156,12 +168,12 @@ std::string pluginTurtle(const BundleDescription& d) {
     for (std::uint32_t i = 0; i < d.outputs; ++i)
         ports.push_back(port(d.inputs + i, "lv2:OutputPort, lv2:AudioPort", "out_" + std::to_string(i + 1),
                              "Output " + std::to_string(i + 1), ""));
-    if (d.midiInput)
-        ports.push_back(port(d.midiPort(), "lv2:InputPort, atom:AtomPort", "midi_in", "MIDI In",
-                             "        atom:bufferType atom:Sequence ;\n"
-                             "        atom:supports midi:MidiEvent ;\n"
-                             "        lv2:designation lv2:control ;\n"
-                             "        lv2:portProperty lv2:connectionOptional ;\n"));
+    // MIDI for every kind: effects may be played as well (vocoders, gates).
+    ports.push_back(port(d.eventPort(), "lv2:InputPort, atom:AtomPort", "events_in", "Events In",
+                         "        atom:bufferType atom:Sequence ;\n"
+                         "        atom:supports midi:MidiEvent, time:Position ;\n"
+                         "        lv2:designation lv2:control ;\n"
+                         "        lv2:portProperty lv2:connectionOptional ;\n"));
     ports.push_back(port(d.latencyPort(), "lv2:OutputPort, lv2:ControlPort", "latency", "Latency",
                          "        lv2:designation lv2:latency ;\n"
                          "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
@@ -177,19 +189,33 @@ std::string pluginTurtle(const BundleDescription& d) {
     }
     std::string text =
         "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+        "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
         "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
         "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+        "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+        "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
         "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
         "<" + d.uri + ">\n"
-        "    a " + std::string(d.midiInput ? "lv2:InstrumentPlugin" : "lv2:Plugin") + " ;\n"
+        "    a " + std::string(d.instrument ? "lv2:InstrumentPlugin" : "lv2:Plugin") + " ;\n"
         "    doap:name " + literal(d.name) + " ;\n"
-        "    lv2:optionalFeature urid:map ;\n"
-        "    lv2:extensionData state:interface ;\n"
-        "    lv2:port\n";
+        "    lv2:optionalFeature urid:map, opts:options, bufsz:boundedBlockLength ;\n"
+        "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
+        "    lv2:extensionData state:interface ;\n";
+    if (d.editor) text += "    ui:ui <" + uiUri(d) + "> ;\n";
+    text += "    lv2:port\n";
     for (std::size_t i = 0; i < ports.size(); ++i) text += ports[i] + (i + 1 < ports.size() ? " ,\n" : " .\n");
+    // The UI reaches its plug-in's instance directly: both live in the host's
+    // process, and the editor belongs to the instance in the bridge.
+    if (d.editor)
+        text += "\n<" + uiUri(d) + ">\n"
+                "    a ui:X11UI ;\n"
+                "    lv2:requiredFeature ui:parent, <http://lv2plug.in/ns/ext/instance-access> ;\n"
+                "    lv2:optionalFeature ui:resize, ui:idleInterface ;\n"
+                "    lv2:extensionData ui:idleInterface .\n";
     return text;
 }
 

@@ -1,8 +1,8 @@
 // What an LV2 bundle made by `ostrevane sync` says about the Windows plug-in
 // it wraps: written by the tool, read by the wrapper when a host instantiates
 // it. The port order is fixed here, so that the Turtle files and the wrapper
-// agree: audio inputs, audio outputs, the MIDI input (instruments only), the
-// latency output, then one control input per parameter.
+// agree: audio inputs, audio outputs, the event input (MIDI and the host's
+// transport), the latency output, then one control input per parameter.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,12 @@ struct BundleDescription {
     std::int64_t fileTime = 0;
     std::uint32_t inputs = 0;
     std::uint32_t outputs = 0;
-    bool midiInput = false;
+    bool instrument = false;
+    bool editor = false;
     std::vector<ParameterInfo> parameters;
 
-    std::uint32_t midiPort() const { return inputs + outputs; }
-    std::uint32_t latencyPort() const { return inputs + outputs + (midiInput ? 1 : 0); }
+    std::uint32_t eventPort() const { return inputs + outputs; }
+    std::uint32_t latencyPort() const { return eventPort() + 1; }
     std::uint32_t firstControlPort() const { return latencyPort() + 1; }
     std::uint32_t portCount() const { return firstControlPort() + static_cast<std::uint32_t>(parameters.size()); }
 };
@@ -53,6 +54,9 @@ BundleDescription readDescription(const std::filesystem::path& bundle);
 // The two Turtle files of the bundle.
 std::string manifestTurtle(const BundleDescription& description);
 std::string pluginTurtle(const BundleDescription& description);
+
+// The URI of the bundle's X11 UI, which embeds the plug-in's editor.
+std::string uiUri(const BundleDescription& description);
 
 // An LV2 port symbol for a parameter: "p" + its id, which stays the same when
 // the plug-in renames the parameter.

@@ -1,55 +1,87 @@
 // The LV2 face of the wrapper: the descriptor every synced bundle's
-// ostrevane_lv2.so exports, the MIDI input read from the atom sequence, and
-// the state interface that keeps the plug-in's state in the host's project.
-#include <dlfcn.h>
-
+// ostrevane_lv2.so exports, MIDI and the transport read from the event port,
+// and the state interface that keeps the plug-in's state in the host's
+// project.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
-#include "wrapped_plugin.hpp"
+#include "features.hpp"
+#include "lv2_handle.hpp"
+#include "own_bundle.hpp"
 
 namespace {
 
+using ostrevane::lv2::findFeature;
+using ostrevane::lv2::Handle;
+using ostrevane::lv2::PositionUpdate;
 using ostrevane::lv2::WrappedPlugin;
+
+using ostrevane::lv2::kBridgeBlock;
 
 constexpr const char* kStateKey = "urn:ostrevane:lv2#state";
 
-struct Handle {
-    std::unique_ptr<WrappedPlugin> plugin;
-    LV2_URID midiEvent = 0;
-    LV2_URID chunk = 0;
-    LV2_URID stateKey = 0;
-};
-
-const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
-    for (; features && *features; ++features)
-        if (std::strcmp((*features)->URI, LV2_URID__map) == 0) return static_cast<const LV2_URID_Map*>((*features)->data);
-    return nullptr;
+void mapUrids(Handle& handle, const LV2_URID_Map& map) {
+    auto id = [&map](const char* uri) { return map.map(map.handle, uri); };
+    handle.midiEvent = id(LV2_MIDI__MidiEvent);
+    handle.chunk = id(LV2_ATOM__Chunk);
+    handle.stateKey = id(kStateKey);
+    auto& u = handle.urids;
+    u.atomBlank = id(LV2_ATOM__Blank);
+    u.atomObject = id(LV2_ATOM__Object);
+    u.atomFloat = id(LV2_ATOM__Float);
+    u.atomDouble = id(LV2_ATOM__Double);
+    u.atomInt = id(LV2_ATOM__Int);
+    u.atomLong = id(LV2_ATOM__Long);
+    u.position = id(LV2_TIME__Position);
+    u.speed = id(LV2_TIME__speed);
+    u.frame = id(LV2_TIME__frame);
+    u.beatsPerMinute = id(LV2_TIME__beatsPerMinute);
+    u.bar = id(LV2_TIME__bar);
+    u.barBeat = id(LV2_TIME__barBeat);
+    u.beat = id(LV2_TIME__beat);
+    u.beatsPerBar = id(LV2_TIME__beatsPerBar);
+    u.beatUnit = id(LV2_TIME__beatUnit);
+    u.maxBlockLength = id(LV2_BUF_SIZE__maxBlockLength);
 }
 
-// Without urid:map (lv2apply offers none) the plug-in runs without MIDI and
-// without state.
+// The largest block the host promised through bufsz:maxBlockLength, or the
+// bridge's own limit when it promised nothing.
+std::uint32_t maxBlockOf(const Handle& handle, const LV2_Options_Option* options) {
+    if (handle.urids.maxBlockLength == 0) return kBridgeBlock;
+    for (; options && options->key != 0; ++options) {
+        if (options->key != handle.urids.maxBlockLength || options->size != sizeof(int32_t)) continue;
+        if (options->type != handle.urids.atomInt) continue;
+        const int32_t frames = *static_cast<const int32_t*>(options->value);
+        if (frames > 0) return static_cast<std::uint32_t>(frames);
+    }
+    return kBridgeBlock;
+}
+
+// Without urid:map (lv2apply offers none) the plug-in runs without MIDI,
+// transport and state.
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* features) {
     try {
         auto handle = std::make_unique<Handle>();
-        handle->plugin = std::make_unique<WrappedPlugin>(ostrevane::lv2::readDescription(bundlePath), rate);
-        if (const LV2_URID_Map* map = findMap(features)) {
-            handle->midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
-            handle->chunk = map->map(map->handle, LV2_ATOM__Chunk);
-            handle->stateKey = map->map(map->handle, kStateKey);
-        }
+        if (const auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map)))
+            mapUrids(*handle, *map);
+        const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+        handle->plugin =
+            std::make_unique<WrappedPlugin>(ostrevane::lv2::readDescription(bundlePath), rate, maxBlockOf(*handle, options));
         return handle.release();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostrevane: cannot load the plug-in of %s: %s\n", bundlePath, e.what());
@@ -63,15 +95,52 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data) {
 
 void activate(LV2_Handle) {}
 
-// Channel messages only: the slot carries three bytes.
-void readMidi(Handle& handle, uint32_t frames) {
-    const auto* sequence = static_cast<const LV2_Atom_Sequence*>(handle.plugin->midiPort());
+std::optional<double> numberOf(const Handle& handle, const LV2_Atom* atom) {
+    if (atom == nullptr) return std::nullopt;
+    const auto& u = handle.urids;
+    if (atom->type == u.atomFloat && atom->size == sizeof(float)) return reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
+    if (atom->type == u.atomDouble && atom->size == sizeof(double)) return reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+    if (atom->type == u.atomInt && atom->size == sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+    if (atom->type == u.atomLong && atom->size == sizeof(int64_t))
+        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+    return std::nullopt;
+}
+
+void readPosition(Handle& handle, const LV2_Atom_Object* object) {
+    const auto& u = handle.urids;
+    const LV2_Atom *speed = nullptr, *frame = nullptr, *bpm = nullptr, *bar = nullptr, *barBeat = nullptr,
+                   *beat = nullptr, *beatsPerBar = nullptr, *beatUnit = nullptr;
+    lv2_atom_object_get(object, u.speed, &speed, u.frame, &frame, u.beatsPerMinute, &bpm, u.bar, &bar, u.barBeat,
+                        &barBeat, u.beat, &beat, u.beatsPerBar, &beatsPerBar, u.beatUnit, &beatUnit, 0);
+    PositionUpdate update;
+    update.speed = numberOf(handle, speed);
+    update.frame = numberOf(handle, frame);
+    update.beatsPerMinute = numberOf(handle, bpm);
+    update.bar = numberOf(handle, bar);
+    update.barBeat = numberOf(handle, barBeat);
+    update.beat = numberOf(handle, beat);
+    update.beatsPerBar = numberOf(handle, beatsPerBar);
+    update.beatUnit = numberOf(handle, beatUnit);
+    handle.plugin->updatePosition(update);
+}
+
+// MIDI channel messages (the slot carries three bytes) and the host's
+// transport. A block has one position: a time:Position anywhere in the run
+// holds from its start.
+void readEvents(Handle& handle, uint32_t frames) {
+    const auto* sequence = static_cast<const LV2_Atom_Sequence*>(handle.plugin->eventPort());
     if (sequence == nullptr || handle.midiEvent == 0) return;
     auto buffer = handle.plugin->eventBuffer();
     std::size_t count = 0;
     LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-        if (event->body.type != handle.midiEvent || event->body.size < 1 || event->body.size > 3) continue;
-        if (count == buffer.size()) break;
+        const LV2_Atom& body = event->body;
+        if ((body.type == handle.urids.atomObject || body.type == handle.urids.atomBlank) &&
+            reinterpret_cast<const LV2_Atom_Object*>(&body)->body.otype == handle.urids.position) {
+            readPosition(handle, reinterpret_cast<const LV2_Atom_Object*>(&body));
+            continue;
+        }
+        if (body.type != handle.midiEvent || body.size < 1 || body.size > 3) continue;
+        if (count == buffer.size()) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(event + 1);
         if (bytes[0] < 0x80 || bytes[0] >= 0xF0) continue;
         auto& record = buffer[count++];
@@ -87,7 +156,7 @@ void readMidi(Handle& handle, uint32_t frames) {
 
 void run(LV2_Handle instance, uint32_t frames) {
     auto& handle = *static_cast<Handle*>(instance);
-    readMidi(handle, frames);
+    readEvents(handle, frames);
     handle.plugin->run(frames);
 }
 
@@ -133,23 +202,13 @@ const void* extensionData(const char* uri) {
     return std::strcmp(uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
 
-// The bundle this copy of the library was loaded from: every synced bundle
-// has its own copy, so the host loads one per plug-in URI.
-std::string ownUri() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&instantiate), &info) == 0 || info.dli_fname == nullptr) return {};
-    try {
-        return ostrevane::lv2::readDescription(std::filesystem::path(info.dli_fname).parent_path()).uri;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ostrevane: %s\n", e.what());
-        return {};
-    }
-}
-
 }  // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    static const std::string uri = ownUri();
+    static const std::string uri = [] {
+        const auto bundle = ostrevane::lv2::ownBundle();
+        return bundle ? bundle->uri : std::string();
+    }();
     static const LV2_Descriptor descriptor{uri.c_str(), instantiate, connectPort, activate,
                                            run,         deactivate,  cleanup,     extensionData};
     return index == 0 && !uri.empty() ? &descriptor : nullptr;

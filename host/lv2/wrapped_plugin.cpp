@@ -11,7 +11,6 @@
 namespace ostrevane::lv2 {
 namespace {
 
-constexpr std::uint32_t kBridgeBlock = 2048;  // the largest block the bridge takes
 constexpr std::size_t kBridgeInputs = 4;      // input channels a slot holds
 // A wait below this is lost in the scheduling of a busy machine: offline
 // hosts that run one frame at a time would otherwise get silence.
@@ -33,9 +32,11 @@ WineSetup wineOf(const BundleDescription& d) {
 
 }  // namespace
 
-WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate)
+WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate, std::uint32_t maxBlock)
     : description_(std::move(description)),
       sampleRate_(sampleRate),
+      maxBlock_(std::clamp<std::uint32_t>(maxBlock, 1, kBridgeBlock)),
+      position_(sampleRate),
       bridge_(sharedBridge(wineOf(description_))),
       ports_(description_.portCount(), nullptr),
       sentValues_(description_.parameters.size(), NAN),
@@ -46,7 +47,7 @@ WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate)
     config.pluginPath = description_.pluginPath.string();
     if (!description_.pluginId.empty()) config.pluginPath += "\t" + description_.pluginId;
     config.sampleRate = static_cast<std::uint32_t>(std::lround(sampleRate));
-    config.maxBlock = kBridgeBlock;
+    config.maxBlock = maxBlock_;
     instance_ = bridge_->load(config);
 }
 
@@ -82,16 +83,19 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         *latency = static_cast<float>(instance_->latency());
     if (silent_) {
         silence(0, frames);
+        position_.advance(frames);
+        eventCount_ = 0;
         return;
     }
     sendChangedParameters();
+    instance_->setTimeSignature(position_.timeSigNumerator(), position_.timeSigDenominator());
     std::array<const float*, kBridgeInputs> inputs{};
     std::array<float*, 64> outputs{};
     const std::uint32_t inputCount = std::min<std::uint32_t>(description_.inputs, kBridgeInputs);
     const std::uint32_t outputCount = std::min<std::uint32_t>(description_.outputs, outputs.size());
     std::size_t nextEvent = 0;
     for (std::uint32_t done = 0; done < frames;) {
-        const std::uint32_t chunk = std::min(frames - done, kBridgeBlock);
+        const std::uint32_t chunk = std::min(frames - done, maxBlock_);
         for (std::uint32_t c = 0; c < inputCount; ++c) {
             const auto* in = static_cast<const float*>(ports_[c]);
             inputs[c] = in ? in + done : zeros_.data();
@@ -108,6 +112,7 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         }
         BlockInput block;
         block.frames = chunk;
+        block.transport = position_.at(done);
         block.inputs = std::span<const float* const>(inputs.data(), inputCount);
         block.events = std::span<const protocol::MidiEventRecord>(events_.data() + firstEvent, nextEvent - firstEvent);
         try {
@@ -124,6 +129,7 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         }
         done += chunk;
     }
+    position_.advance(frames);
     eventCount_ = 0;
 }
 
@@ -137,6 +143,20 @@ void WrappedPlugin::loadState(std::span<const std::uint8_t> state) {
     const std::uint32_t first = description_.firstControlPort();
     for (std::size_t k = 0; k < sentValues_.size(); ++k) {
         if (const auto* value = static_cast<const float*>(ports_[first + k])) sentValues_[k] = *value;
+    }
+}
+
+EditorEmbedding& WrappedPlugin::showEditor(std::uint64_t parent, bool resizeParent) {
+    EmbedOptions options;
+    options.resizeParent = resizeParent;
+    return instance_->showEditor(parent, options);
+}
+
+void WrappedPlugin::hideEditor() noexcept {
+    try {
+        instance_->hideEditor();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrevane: %s: closing the editor failed: %s\n", description_.name.c_str(), e.what());
     }
 }
 

@@ -1,7 +1,7 @@
 // One LV2 instance of a Windows plug-in: an instance in the shared bridge,
-// fed from the host's ports. run() belongs to the host's audio thread and
-// never waits longer than one block's period; the state calls belong to the
-// host's main thread.
+// fed from the host's ports. run() and the position belong to the host's
+// audio thread, and run() never waits longer than one block's period; the
+// state calls and the editor belong to the host's main thread.
 #pragma once
 
 #include <array>
@@ -15,30 +15,43 @@
 #include <ostrevane/instance.hpp>
 
 #include "bundle_description.hpp"
+#include "position_follower.hpp"
 #include "shared_bridge.hpp"
 
 namespace ostrevane::lv2 {
 
+// The largest block the bridge takes.
+inline constexpr std::uint32_t kBridgeBlock = 2048;
 // The MIDI events of one run() call, as the slot takes them.
 inline constexpr std::size_t kMaxEventsPerRun = 256;
 
 class WrappedPlugin {
 public:
-    // Starts (or joins) the bridge and loads the plug-in. Throws Error.
-    WrappedPlugin(BundleDescription description, double sampleRate);
+    // Starts (or joins) the bridge and loads the plug-in, which is told that
+    // blocks hold `maxBlock` frames at most (2048 when larger, the bridge's
+    // limit). Throws Error.
+    WrappedPlugin(BundleDescription description, double sampleRate, std::uint32_t maxBlock);
     ~WrappedPlugin();
 
     void connect(std::uint32_t port, void* data) noexcept;
     // MIDI of this run, before run(): its events in frame order.
     std::span<protocol::MidiEventRecord> eventBuffer() noexcept { return events_; }
     void setEventCount(std::size_t count) noexcept { eventCount_ = count; }
-    const void* midiPort() const noexcept {
-        return description_.midiInput ? ports_[description_.midiPort()] : nullptr;
-    }
+    const void* eventPort() const noexcept { return ports_[description_.eventPort()]; }
+    // A time:Position from the event port; it holds from the next run() on.
+    void updatePosition(const PositionUpdate& update) noexcept { position_.update(update); }
+    // Blocks larger than maxBlock are handed to the bridge in parts.
     void run(std::uint32_t frames) noexcept;
 
     std::vector<std::uint8_t> saveState();
     void loadState(std::span<const std::uint8_t> state);
+
+    const BundleDescription& description() const noexcept { return description_; }
+    // Embeds the plug-in's editor into the X11 window `parent`, sized to the
+    // editor by the wrapper or left to the host. Throws Error.
+    EditorEmbedding& showEditor(std::uint64_t parent, bool resizeParent);
+    void hideEditor() noexcept;
+    EditorEmbedding* editor() noexcept { return instance_->editor(); }
 
 private:
     void sendChangedParameters() noexcept;
@@ -48,6 +61,8 @@ private:
 
     BundleDescription description_;
     double sampleRate_;
+    std::uint32_t maxBlock_;
+    PositionFollower position_;
     std::shared_ptr<Bridge> bridge_;  // outlives the instance
     std::unique_ptr<Instance> instance_;
     std::vector<void*> ports_;

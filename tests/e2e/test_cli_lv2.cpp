@@ -69,7 +69,7 @@ TEST(CliLv2, ListedPluginsBecomeBundlesThatFollowTheList) {
         EXPECT_NE(info.find(fact), std::string::npos) << fact << "\n" << info;
     const std::string synth = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:synth");
     EXPECT_NE(synth.find("Class:             Instrument Plugin"), std::string::npos) << synth;
-    EXPECT_NE(synth.find("Symbol:      midi_in\n"), std::string::npos) << synth;
+    EXPECT_NE(synth.find("Symbol:      events_in\n"), std::string::npos) << synth;
 
     // A changed file makes its bundle stale; a removed plug-in loses its bundle.
     std::ofstream(gain, std::ios::app) << "more bytes";

@@ -23,7 +23,8 @@ BundleDescription synth() {
     d.fileSize = 123;
     d.fileTime = -4640236515708196902;
     d.outputs = 2;
-    d.midiInput = true;
+    d.instrument = true;
+    d.editor = true;
     d.parameters = {{7, "Cut\toff\nfreq", 0.25, -1.0, 1.0, 0}, {9, "", 0.0, 0.0, 0.0, 0}};
     return d;
 }
@@ -37,14 +38,15 @@ TEST(Lv2Bundle, DescriptionRoundTripsWithLineBreaksTakenOutOfNames) {
     EXPECT_EQ(back.pluginPath, synth().pluginPath);
     EXPECT_EQ(back.pluginId, synth().pluginId);
     EXPECT_EQ(back.fileTime, synth().fileTime);
-    EXPECT_TRUE(back.midiInput);
+    EXPECT_TRUE(back.instrument);
+    EXPECT_TRUE(back.editor);
     ASSERT_EQ(back.parameters.size(), 2u);
     EXPECT_EQ(back.parameters[0].id, 7u);
     EXPECT_EQ(back.parameters[0].name, "Cut\toff freq");
     EXPECT_DOUBLE_EQ(back.parameters[0].min, -1.0);
     EXPECT_DOUBLE_EQ(back.parameters[0].value, 0.25);
-    // Ports: 0 inputs, 2 outputs, MIDI, latency, then the controls.
-    EXPECT_EQ(back.midiPort(), 2u);
+    // Ports: 0 inputs, 2 outputs, events, latency, then the controls.
+    EXPECT_EQ(back.eventPort(), 2u);
     EXPECT_EQ(back.latencyPort(), 3u);
     EXPECT_EQ(back.firstControlPort(), 4u);
     EXPECT_EQ(back.portCount(), 6u);
@@ -71,4 +73,18 @@ TEST(Lv2Bundle, TurtleEscapesNamesAndKeepsRangesDecimal) {
     EXPECT_NE(turtle.find("lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;"), std::string::npos) << turtle;
     EXPECT_NE(turtle.find("lv2:minimum -1.0 ;"), std::string::npos);
     EXPECT_NE(manifestTurtle(synth()).find("lv2:binary <ostrevane_lv2.so>"), std::string::npos);
+}
+
+TEST(Lv2Bundle, OnlyAPluginWithAnEditorGetsAnX11Ui) {
+    BundleDescription withEditor = synth();
+    BundleDescription without = synth();
+    without.editor = false;
+    const std::string ui = "<urn:ostrevane:vst3:0f1c0001000000000000000000000001#ui>";
+    EXPECT_NE(manifestTurtle(withEditor).find(ui + "\n    a ui:X11UI ;\n    ui:binary <ostrevane_lv2.so>"),
+              std::string::npos);
+    EXPECT_NE(pluginTurtle(withEditor).find("ui:ui " + ui), std::string::npos);
+    EXPECT_NE(pluginTurtle(withEditor).find("lv2:requiredFeature ui:parent, <http://lv2plug.in/ns/ext/instance-access>"),
+              std::string::npos);
+    EXPECT_EQ(manifestTurtle(without).find("ui:X11UI"), std::string::npos);
+    EXPECT_EQ(pluginTurtle(without).find("ui:ui"), std::string::npos);
 }

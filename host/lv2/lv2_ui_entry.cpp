@@ -1,0 +1,87 @@
+// The X11 UI of a synced bundle: the plug-in's own editor, embedded into the
+// window the host gives as ui:parent. The UI lives in the host's process
+// beside its plug-in instance and reaches it through instance-access; the
+// editor itself runs in the bridge. Every call comes on the host's UI thread.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include "features.hpp"
+#include "lv2_handle.hpp"
+#include "own_bundle.hpp"
+
+namespace {
+
+using ostrevane::EditorSize;
+using ostrevane::lv2::findFeature;
+
+struct Ui {
+    ostrevane::lv2::WrappedPlugin* plugin = nullptr;
+    const LV2UI_Resize* resize = nullptr;  // null: the wrapper sizes the parent itself
+
+    void tellSize(EditorSize size) const {
+        if (resize != nullptr) resize->ui_resize(resize->handle, size.width, size.height);
+    }
+};
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function,
+                         LV2UI_Controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    const void* parent = findFeature(features, LV2_UI__parent);
+    const auto* handle = static_cast<const ostrevane::lv2::Handle*>(findFeature(features, LV2_INSTANCE_ACCESS_URI));
+    if (parent == nullptr || handle == nullptr || !handle->plugin) {
+        std::fprintf(stderr, "ostrevane: the editor of %s needs a parent window and instance access from the host\n",
+                     bundlePath);
+        return nullptr;
+    }
+    try {
+        auto ui = std::make_unique<Ui>();
+        ui->plugin = handle->plugin.get();
+        ui->resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
+        auto& editor = ui->plugin->showEditor(reinterpret_cast<std::uintptr_t>(parent), ui->resize == nullptr);
+        *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(editor.x11Window()));
+        ui->tellSize(editor.size());
+        return ui.release();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrevane: cannot open the editor of %s: %s\n", bundlePath, e.what());
+        return nullptr;
+    }
+}
+
+void cleanup(LV2UI_Handle handle) {
+    std::unique_ptr<Ui> ui(static_cast<Ui*>(handle));
+    ui->plugin->hideEditor();
+}
+
+// The plug-in resizes its editor from its own threads; the host hears of it
+// on its next idle call.
+int idle(LV2UI_Handle handle) {
+    auto& ui = *static_cast<Ui*>(handle);
+    try {
+        if (auto* editor = ui.plugin->editor())
+            if (const auto size = editor->followResize()) ui.tellSize(*size);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrevane: following the editor's size failed: %s\n", e.what());
+    }
+    return 0;
+}
+
+const void* extensionData(const char* uri) {
+    static const LV2UI_Idle_Interface idleInterface{idle};
+    return std::string(uri) == LV2_UI__idleInterface ? &idleInterface : nullptr;
+}
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    static const std::string uri = [] {
+        const auto bundle = ostrevane::lv2::ownBundle();
+        return bundle && bundle->editor ? ostrevane::lv2::uiUri(*bundle) : std::string();
+    }();
+    static const LV2UI_Descriptor descriptor{uri.c_str(), instantiate, cleanup, nullptr, extensionData};
+    return index == 0 && !uri.empty() ? &descriptor : nullptr;
+}
