@@ -1,0 +1,145 @@
+// The X11 UI of a synced bundle, opened the way an LV2 host opens it: found
+// through lilv, loaded from its binary, given the host's window as ui:parent
+// and the plug-in instance through instance-access. The fixture editor must
+// show inside that window at its size, and its own resize must reach the host
+// through ui:resize.
+// The LV2 headers first: Xlib defines Bool, a member name of the atom forge.
+#include "lv2_host_support.hpp"
+#include "editor_support.hpp"
+
+#include <dlfcn.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace lv2_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr e2e::Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
+constexpr const char* kEditor = "urn:ostrevane:vst2:4F734678:editor-solid-colour";
+
+// The plug-in's X11 UI as lilv describes it: its URI and binary.
+struct UiEntry {
+    std::string uri;
+    std::string binary;
+    std::string bundle;
+};
+
+std::optional<UiEntry> x11UiOf(LilvWorld* world, const LilvPlugin* plugin) {
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    std::optional<UiEntry> found;
+    LILV_FOREACH(uis, i, uis) {
+        const LilvUI* ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11)) continue;
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        found = UiEntry{lilv_node_as_uri(lilv_ui_get_uri(ui)), binary, bundle};
+        lilv_free(binary);
+        lilv_free(bundle);
+    }
+    lilv_uis_free(uis);
+    lilv_node_free(x11);
+    return found;
+}
+
+// The host's side of one open UI: its window, the sizes the UI asked for.
+class OpenUi {
+public:
+    OpenUi(const UiEntry& entry, const char* pluginUri, LV2_Handle instance, std::uint64_t parent, Lv2Host& host)
+        : library_(dlopen(entry.binary.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (library_ == nullptr) return;
+        auto* descriptorOf = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library_, "lv2ui_descriptor"));
+        for (std::uint32_t i = 0; descriptorOf && (descriptor_ = descriptorOf(i)); ++i)
+            if (entry.uri == descriptor_->URI) break;
+        if (descriptor_ == nullptr) return;
+        parentFeature_ = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
+        instanceFeature_ = {LV2_INSTANCE_ACCESS_URI, instance};
+        mapFeature_ = {LV2_URID__map, &host.urids.map};
+        ui_ = descriptor_->instantiate(descriptor_, pluginUri, entry.bundle.c_str(), nullptr, nullptr, &widget_,
+                                       features_);
+        if (ui_ != nullptr && descriptor_->extension_data != nullptr)
+            idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
+    }
+    ~OpenUi() {
+        if (ui_ != nullptr) descriptor_->cleanup(ui_);
+        if (library_ != nullptr) dlclose(library_);
+    }
+    bool ok() const { return ui_ != nullptr; }
+    LV2UI_Widget widget() const { return widget_; }
+    const std::vector<std::pair<int, int>>& sizes() const { return sizes_; }
+    // One turn of the host's GUI loop.
+    void idle() {
+        ASSERT_NE(idle_, nullptr);
+        EXPECT_EQ(idle_->idle(ui_), 0);
+    }
+
+private:
+    static int resize(LV2UI_Feature_Handle self, int width, int height) {
+        static_cast<OpenUi*>(self)->sizes_.emplace_back(width, height);
+        return 0;
+    }
+
+    void* library_;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    LV2UI_Handle ui_ = nullptr;
+    LV2UI_Widget widget_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    std::vector<std::pair<int, int>> sizes_;
+    LV2UI_Resize resize_{this, resize};
+    LV2_Feature parentFeature_{};
+    LV2_Feature instanceFeature_{};
+    LV2_Feature mapFeature_{};
+    LV2_Feature resizeFeature_{LV2_UI__resize, &resize_};
+    const LV2_Feature* features_[5] = {&parentFeature_, &instanceFeature_, &mapFeature_, &resizeFeature_, nullptr};
+};
+
+}  // namespace
+
+TEST(CliLv2Ui, TheX11UiShowsTheEditorInTheHostsWindowAndAsksForItsSizes) {
+    e2e::Xvfb xvfb;
+    SyncedHome home({"editor_solid_colour", "gain"}, e2e::windowedWine());
+    Lv2Host host(home.lv2);
+    Running plugin(host, kEditor);
+    ASSERT_TRUE(plugin.ok());
+    const auto entry = x11UiOf(host.world(), plugin.plugin());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->uri, std::string(kEditor) + "#ui");
+    // A plug-in without an editor offers no UI.
+    EXPECT_FALSE(x11UiOf(host.world(), host.plugin("urn:ostrevane:vst2:4F734678:gain")).has_value());
+
+    e2e::TestWindow window(640, 480);
+    {
+        OpenUi ui(*entry, kEditor, plugin.handle(), window.id(), host);
+        ASSERT_TRUE(ui.ok());
+        EXPECT_NE(ui.widget(), nullptr);
+        EXPECT_EQ(ui.sizes(), (std::vector<std::pair<int, int>>{{300, 200}}));
+        EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return e2e::showsRectangle(w, kSolidColour, 300, 200); },
+                                   e2e::kPaintWait))
+            << e2e::describe(window.pixel(10, 10));
+
+        // The fixture grows on a click; the host hears of it on an idle turn
+        // and, here, leaves its window as it is.
+        ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+        EXPECT_TRUE(e2e::waitUntil(
+            [&ui] {
+                ui.idle();
+                return ui.sizes().size() == 2;
+            },
+            10s));
+        EXPECT_EQ(ui.sizes().back(), std::make_pair(420, 260));
+        EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return e2e::showsRectangle(w, kSolidColour, 420, 260); },
+                                   e2e::kPaintWait));
+        EXPECT_EQ(window.sizeOf(window.id()), std::make_pair(640, 480));
+    }
+    // Closed: the editor has left the host's window, and the plug-in plays on.
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::kBackground; }, e2e::kPaintWait));
+    plugin.port("in_1").assign(kLongestRun, 0.5f);
+    plugin.run();
+    EXPECT_EQ(plugin.port("out_1")[kFrames - 1], 0.5f);
+}
