@@ -23,14 +23,16 @@ using ostrevane::lv2::findFeature;
 struct Ui {
     ostrevane::lv2::WrappedPlugin* plugin = nullptr;
     const LV2UI_Resize* resize = nullptr;  // null: the wrapper sizes the parent itself
+    LV2UI_Write_Function write = nullptr;
+    LV2UI_Controller controller = nullptr;
 
     void tellSize(EditorSize size) const {
         if (resize != nullptr) resize->ui_resize(resize->handle, size.width, size.height);
     }
 };
 
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function,
-                         LV2UI_Controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const void* parent = findFeature(features, LV2_UI__parent);
     const auto* handle = static_cast<const ostrevane::lv2::Handle*>(findFeature(features, LV2_INSTANCE_ACCESS_URI));
     if (parent == nullptr || handle == nullptr || !handle->plugin) {
@@ -42,6 +44,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         auto ui = std::make_unique<Ui>();
         ui->plugin = handle->plugin.get();
         ui->resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
+        ui->write = write;
+        ui->controller = controller;
         auto& editor = ui->plugin->showEditor(reinterpret_cast<std::uintptr_t>(parent), ui->resize == nullptr);
         *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(editor.x11Window()));
         ui->tellSize(editor.size());
@@ -57,15 +61,20 @@ void cleanup(LV2UI_Handle handle) {
     ui->plugin->hideEditor();
 }
 
-// The plug-in resizes its editor from its own threads; the host hears of it
-// on its next idle call.
+// The plug-in resizes its editor and moves its parameters from its own
+// threads; the host hears of both on its next idle call. A moved parameter
+// goes to the host as a write to its control port, which the host records
+// as automation and feeds back to the plug-in unchanged.
 int idle(LV2UI_Handle handle) {
     auto& ui = *static_cast<Ui*>(handle);
     try {
         if (auto* editor = ui.plugin->editor())
             if (const auto size = editor->followResize()) ui.tellSize(*size);
+        if (ui.write == nullptr) return 0;
+        for (const auto& moved : ui.plugin->takeEditedParameters())
+            ui.write(ui.controller, moved.port, sizeof moved.value, 0, &moved.value);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ostrevane: following the editor's size failed: %s\n", e.what());
+        std::fprintf(stderr, "ostrevane: following the editor failed: %s\n", e.what());
     }
     return 0;
 }

@@ -40,6 +40,7 @@ WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate, s
       bridge_(sharedBridge(wineOf(description_))),
       ports_(description_.portCount(), nullptr),
       sentValues_(description_.parameters.size(), NAN),
+      shownValues_(description_.parameters.size()),
       zeros_(kBridgeBlock, 0.0f),
       discard_(kBridgeBlock, 0.0f) {
     InstanceConfig config;
@@ -49,6 +50,8 @@ WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate, s
     config.sampleRate = static_cast<std::uint32_t>(std::lround(sampleRate));
     config.maxBlock = maxBlock_;
     instance_ = bridge_->load(config);
+    for (std::size_t k = 0; k < shownValues_.size(); ++k)
+        shownValues_[k] = static_cast<float>(description_.parameters[k].value);
 }
 
 WrappedPlugin::~WrappedPlugin() = default;
@@ -158,6 +161,20 @@ void WrappedPlugin::hideEditor() noexcept {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostrevane: %s: closing the editor failed: %s\n", description_.name.c_str(), e.what());
     }
+}
+
+std::vector<WrappedPlugin::PortValue> WrappedPlugin::takeEditedParameters() {
+    if (!instance_->pollChanges().parametersEdited) return {};
+    const std::vector<ParameterInfo> now = instance_->parameters();
+    std::vector<PortValue> moved;
+    for (std::size_t k = 0; k < shownValues_.size(); ++k) {
+        const auto found = std::find_if(now.begin(), now.end(),
+                                        [&](const ParameterInfo& p) { return p.id == description_.parameters[k].id; });
+        if (found == now.end() || static_cast<float>(found->value) == shownValues_[k]) continue;
+        shownValues_[k] = static_cast<float>(found->value);
+        moved.push_back({description_.firstControlPort() + static_cast<std::uint32_t>(k), shownValues_[k]});
+    }
+    return moved;
 }
 
 }  // namespace ostrevane::lv2

@@ -53,6 +53,14 @@ public:
     void hideEditor() noexcept;
     EditorEmbedding* editor() noexcept { return instance_->editor(); }
 
+    struct PortValue {
+        std::uint32_t port;
+        float value;
+    };
+    // The parameters the plug-in moved itself (in its editor) since the last
+    // call, as values of their control ports, for the UI to hand to the host.
+    std::vector<PortValue> takeEditedParameters();
+
 private:
     void sendChangedParameters() noexcept;
     void silence(std::uint32_t from, std::uint32_t frames) noexcept;
@@ -66,7 +74,8 @@ private:
     std::shared_ptr<Bridge> bridge_;  // outlives the instance
     std::unique_ptr<Instance> instance_;
     std::vector<void*> ports_;
-    std::vector<float> sentValues_;
+    std::vector<float> sentValues_;   // audio thread: what the ports last sent
+    std::vector<float> shownValues_;  // UI thread: what the host last heard of the plug-in's own moves
     std::vector<float> zeros_;    // stands in for an input port left unconnected
     std::vector<float> discard_;  // and this for an output port
     std::array<protocol::MidiEventRecord, kMaxEventsPerRun> events_{};

@@ -1,8 +1,8 @@
 // The X11 UI of a synced bundle, opened the way an LV2 host opens it: found
 // through lilv, loaded from its binary, given the host's window as ui:parent
 // and the plug-in instance through instance-access. The fixture editor must
-// show inside that window at its size, and its own resize must reach the host
-// through ui:resize.
+// show inside that window at its size, its own resize must reach the host
+// through ui:resize, and a parameter moved in it the host's control port.
 // The LV2 headers first: Xlib defines Bool, a member name of the atom forge.
 #include "lv2_host_support.hpp"
 #include "editor_support.hpp"
@@ -61,7 +61,7 @@ public:
         parentFeature_ = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
         instanceFeature_ = {LV2_INSTANCE_ACCESS_URI, instance};
         mapFeature_ = {LV2_URID__map, &host.urids.map};
-        ui_ = descriptor_->instantiate(descriptor_, pluginUri, entry.bundle.c_str(), nullptr, nullptr, &widget_,
+        ui_ = descriptor_->instantiate(descriptor_, pluginUri, entry.bundle.c_str(), write, this, &widget_,
                                        features_);
         if (ui_ != nullptr && descriptor_->extension_data != nullptr)
             idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
@@ -73,6 +73,8 @@ public:
     bool ok() const { return ui_ != nullptr; }
     LV2UI_Widget widget() const { return widget_; }
     const std::vector<std::pair<int, int>>& sizes() const { return sizes_; }
+    // The control-port values the UI wrote, by port index.
+    const std::vector<std::pair<std::uint32_t, float>>& writes() const { return writes_; }
     // One turn of the host's GUI loop.
     void idle() {
         ASSERT_NE(idle_, nullptr);
@@ -84,6 +86,12 @@ private:
         static_cast<OpenUi*>(self)->sizes_.emplace_back(width, height);
         return 0;
     }
+    static void write(LV2UI_Controller self, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                      const void* buffer) {
+        ASSERT_EQ(size, sizeof(float));
+        ASSERT_EQ(protocol, 0u);  // a plain float for a control port
+        static_cast<OpenUi*>(self)->writes_.emplace_back(port, *static_cast<const float*>(buffer));
+    }
 
     void* library_;
     const LV2UI_Descriptor* descriptor_ = nullptr;
@@ -91,6 +99,7 @@ private:
     LV2UI_Widget widget_ = nullptr;
     const LV2UI_Idle_Interface* idle_ = nullptr;
     std::vector<std::pair<int, int>> sizes_;
+    std::vector<std::pair<std::uint32_t, float>> writes_;
     LV2UI_Resize resize_{this, resize};
     LV2_Feature parentFeature_{};
     LV2_Feature instanceFeature_{};
@@ -142,4 +151,42 @@ TEST(CliLv2Ui, TheX11UiShowsTheEditorInTheHostsWindowAndAsksForItsSizes) {
     plugin.port("in_1").assign(kLongestRun, 0.5f);
     plugin.run();
     EXPECT_EQ(plugin.port("out_1")[kFrames - 1], 0.5f);
+}
+
+TEST(CliLv2Ui, AParameterMovedInTheEditorReachesTheHostsControlPort) {
+    e2e::Xvfb xvfb;
+    SyncedHome home({"editor_level_knob"}, e2e::windowedWine());
+    Lv2Host host(home.lv2);
+    constexpr const char* kKnob = "urn:ostrevane:vst2:4F734678:editor-level-knob";
+    Running plugin(host, kKnob);
+    ASSERT_TRUE(plugin.ok());
+    const auto entry = x11UiOf(host.world(), plugin.plugin());
+    ASSERT_TRUE(entry.has_value());
+    plugin.port("in_1").assign(kLongestRun, 1.0f);
+    plugin.run();
+    EXPECT_EQ(plugin.port("out_1")[0], 0.5f);
+
+    e2e::TestWindow window(640, 480);
+    OpenUi ui(*entry, kKnob, plugin.handle(), window.id(), host);
+    ASSERT_TRUE(ui.ok());
+    ASSERT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::Rgb{0x8B, 0x2E, 0x57}; },
+                               e2e::kPaintWait));
+    ui.idle();
+    EXPECT_TRUE(ui.writes().empty()) << "nothing moved yet";
+
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(e2e::waitUntil(
+        [&ui] {
+            ui.idle();
+            return !ui.writes().empty();
+        },
+        10s));
+    // Port 6: two inputs, two outputs, events and latency come first.
+    ASSERT_EQ(ui.writes(), (std::vector<std::pair<std::uint32_t, float>>{{6, 0.75f}}));
+    // The host takes the value into the port, and the plug-in plays on with it.
+    plugin.control("p0") = ui.writes().back().second;
+    plugin.run();
+    EXPECT_EQ(plugin.port("out_1")[0], 0.75f);
+    ui.idle();
+    EXPECT_EQ(ui.writes().size(), 1u) << "the host's own change is not echoed back";
 }
