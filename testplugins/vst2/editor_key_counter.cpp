@@ -4,8 +4,7 @@
 // presses received, output 1 the number of all other presses. Proves that the
 // space bar goes to the host and never to the plug-in, while other keys do
 // reach the plug-in.
-#include "common/editor_window.hpp"
-#include "fixture.hpp"
+#include "child_editor.hpp"
 
 #include <atomic>
 
@@ -36,20 +35,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
-    State& state = instanceOf<State>(effect).state;
-    switch (opcode) {
-    case effEditGetRect:
-        *static_cast<ERect**>(ptr) = &state.rect;
-        return 1;
-    case effEditOpen:
-        state.window = createEditorChild(L"OstrevaneFixtureKeyCounter", windowProcedure, static_cast<HWND>(ptr),
-                                         state.rect.right, state.rect.bottom, &state);
-        return state.window != nullptr;
-    case effEditClose:
-        return closeEditorWindow(state.window);
-    default:
-        return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
-    }
+    if (const auto answer = childEditorOpcode(instanceOf<State>(effect).state, opcode, ptr,
+                                              L"OstrevaneFixtureKeyCounter", windowProcedure))
+        return *answer;
+    return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
 }
 
 void __cdecl processReplacing(AEffect* effect, float**, float** outputs, std::int32_t frames) {

@@ -3,8 +3,7 @@
 // in RGB 0x8B2E57, sets Level to 0.75 on a left click and tells the host with
 // audioMasterBeginEdit, audioMasterAutomate and audioMasterEndEdit, from the
 // editor's thread. Proves that a move made in the editor reaches the host.
-#include "common/editor_window.hpp"
-#include "fixture.hpp"
+#include "child_editor.hpp"
 
 using namespace fixture;
 
@@ -45,32 +44,22 @@ void __cdecl processReplacing(AEffect* effect, float** inputs, float** outputs, 
 
 std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
-    auto& instance = instanceOf<State>(effect);
-    State& state = instance.state;
-    switch (opcode) {
-    case effGetParamName:
+    if (opcode == effGetParamName) {
         copyText(ptr, index == 0 ? "Level" : "");
         return 1;
-    case effEditGetRect:
-        *static_cast<ERect**>(ptr) = &state.rect;
-        return 1;
-    case effEditOpen:
-        state.effect = effect;
-        state.host = instance.host;
-        state.window = createEditorChild(L"OstrevaneFixtureLevelKnob", solidWindowProcedure<State>,
-                                         static_cast<HWND>(ptr), state.rect.right, state.rect.bottom, &state);
-        return state.window != nullptr;
-    case effEditClose:
-        return closeEditorWindow(state.window);
-    default:
-        return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
     }
+    if (const auto answer = childEditorOpcode(instanceOf<State>(effect).state, opcode, ptr,
+                                              L"OstrevaneFixtureLevelKnob", solidWindowProcedure<State>))
+        return *answer;
+    return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
 }
 
 }  // namespace
 
 FIXTURE_ENTRY {
     auto& instance = makeInstance<State>(host, {.params = 1, .flags = effFlagsCanReplacing | effFlagsHasEditor});
+    instance.state.effect = &instance.effect;
+    instance.state.host = host;
     instance.effect.dispatcher = dispatcher;
     instance.effect.setParameter = setParameter;
     instance.effect.getParameter = getParameter;

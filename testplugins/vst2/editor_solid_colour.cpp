@@ -3,8 +3,7 @@
 // asks the host for 420 x 260 through audioMasterSizeWindow and takes that
 // size. Proves that an embedded editor is drawn, at its size, and that a
 // resize request travels to the host. Passes its input through.
-#include "common/editor_window.hpp"
-#include "fixture.hpp"
+#include "child_editor.hpp"
 
 using namespace fixture;
 
@@ -33,29 +32,18 @@ struct State {
 
 std::intptr_t __cdecl dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
-    auto& instance = instanceOf<State>(effect);
-    State& state = instance.state;
-    switch (opcode) {
-    case effEditGetRect:
-        *static_cast<ERect**>(ptr) = &state.rect;
-        return 1;
-    case effEditOpen:
-        state.effect = effect;
-        state.host = instance.host;
-        state.window = createEditorChild(L"OstrevaneFixtureSolidColour", solidWindowProcedure<State>,
-                                         static_cast<HWND>(ptr), state.rect.right, state.rect.bottom, &state);
-        return state.window != nullptr;
-    case effEditClose:
-        return closeEditorWindow(state.window);
-    default:
-        return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
-    }
+    if (const auto answer = childEditorOpcode(instanceOf<State>(effect).state, opcode, ptr,
+                                              L"OstrevaneFixtureSolidColour", solidWindowProcedure<State>))
+        return *answer;
+    return basicDispatcher<State>(effect, opcode, index, value, ptr, opt);
 }
 
 }  // namespace
 
 FIXTURE_ENTRY {
     auto& instance = makeInstance<State>(host, {.flags = effFlagsCanReplacing | effFlagsHasEditor});
+    instance.state.effect = &instance.effect;
+    instance.state.host = host;
     instance.effect.dispatcher = dispatcher;
     instance.effect.processReplacing = passThroughStereo;
     return &instance.effect;
