@@ -55,6 +55,14 @@ fs::path wrapperLibrary() {
                    "; set OSTREVANE_LV2_WRAPPER to the file");
 }
 
+// The core the wrapper's copies open, from the folder the wrapper came from.
+fs::path coreLibraryBeside(const fs::path& wrapper) {
+    const fs::path core = fs::absolute(wrapper).parent_path() / lv2::kCoreLibrary;
+    if (!fs::is_regular_file(core))
+        throw CliError("cannot find " + core.string() + ", which the LV2 wrapper " + wrapper.string() + " needs");
+    return core;
+}
+
 ListedPlugin listed(const std::string& path, const std::string& pluginId) {
     return ListedPlugin{fs::absolute(path).lexically_normal(), pluginId};
 }
@@ -115,7 +123,7 @@ std::map<std::pair<fs::path, std::string>, std::pair<fs::path, BundleDescription
     return found;
 }
 
-BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeClass) {
+BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeClass, const fs::path& core) {
     PluginSession session(plugin.path.string(), plugin.pluginId, kSyncRate, kSyncBlock);
     const WineSetup wine = wineSetupFor(session.binary().arch);
     BundleDescription d;
@@ -128,6 +136,7 @@ BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeCla
     d.wine64 = wine.wine64;
     d.prefix = wine.prefix;
     d.bridgeDir = wine.bridgeDir;
+    d.coreLibrary = core;
     if (const auto stamp = stampOf(plugin.path)) {
         d.fileSize = stamp->size;
         d.fileTime = stamp->modified;
@@ -214,6 +223,7 @@ int runSync(const SyncOptions& o) {
     const fs::path dir = lv2Folder(o);
     fs::create_directories(dir);
     const fs::path wrapper = wrapperLibrary();
+    const fs::path core = coreLibraryBeside(wrapper);
     auto bundles = syncedBundles(dir);
     const ProbeOptions probeOptions = probeOptionsFor(o.timeout);
     ensureWinePrefix(probeOptions.wine);
@@ -228,7 +238,7 @@ int runSync(const SyncOptions& o) {
         try {
             const ProbeResult probe = probePlugin(plugin.path, probeOptions);
             if (probe.probeClass == ProbeClass::instrument || probe.probeClass == ProbeClass::effect) {
-                const BundleDescription d = describeForLv2(plugin, probe.probeClass);
+                const BundleDescription d = describeForLv2(plugin, probe.probeClass, core);
                 writeBundle(bundle, d, wrapper);
                 if (!oldBundle.empty() && oldBundle != bundle) fs::remove_all(oldBundle);
                 std::printf("synced %s -> %s (%s %s, %u in, %u out, %s)\n", plugin.path.c_str(), bundle.c_str(),
@@ -266,6 +276,8 @@ int runStatus(const SyncOptions& o) {
             state = "broken (the file is gone)";
         } else if (found == bundles.end()) {
             state = "not synced";
+        } else if (const fs::path& core = found->second.second.coreLibrary; !fs::is_regular_file(core)) {
+            state = "broken (the LV2 wrapper's " + core.string() + " is gone; run ostrevane sync)";
         } else if (found->second.second.fileSize != stamp->size || found->second.second.fileTime != stamp->modified) {
             state = "stale (the file changed; run ostrevane sync)";
         } else {

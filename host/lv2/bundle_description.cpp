@@ -73,6 +73,7 @@ std::string describe(const BundleDescription& d) {
         << "wine64 " << d.wine64.string() << "\n"
         << "prefix " << d.prefix.string() << "\n"
         << "bridge-dir " << d.bridgeDir.string() << "\n"
+        << kCoreLibraryKey << " " << d.coreLibrary.string() << "\n"
         << "file-size " << d.fileSize << "\n"
         << "file-time " << d.fileTime << "\n"
         << "inputs " << d.inputs << "\n"
@@ -107,6 +108,7 @@ BundleDescription parseDescription(const std::string& text) {
             else if (key == "wine64") d.wine64 = value;
             else if (key == "prefix") d.prefix = value;
             else if (key == "bridge-dir") d.bridgeDir = value;
+            else if (key == kCoreLibraryKey) d.coreLibrary = value;
             else if (key == "file-size") d.fileSize = std::stoull(value);
             else if (key == "file-time") d.fileTime = std::stoll(value);
             else if (key == "inputs") d.inputs = static_cast<std::uint32_t>(std::stoul(value));

@@ -14,10 +14,9 @@
 #include <ostrevane/parameters.hpp>
 #include <ostrevane/wine.hpp>
 
-namespace ostrevane::lv2 {
+#include "bundle_files.hpp"
 
-inline constexpr const char* kDescriptionFile = "ostrevane.conf";
-inline constexpr const char* kWrapperLibrary = "ostrevane_lv2.so";
+namespace ostrevane::lv2 {
 
 struct BundleDescription {
     std::string uri;
@@ -29,6 +28,7 @@ struct BundleDescription {
     std::filesystem::path wine64;
     std::filesystem::path prefix;      // empty: Wine's default
     std::filesystem::path bridgeDir;
+    std::filesystem::path coreLibrary;  // the wrapper's core, which the bundle's stub opens
     // The plug-in file as it was synced: a change makes the bundle stale.
     std::uintmax_t fileSize = 0;
     std::int64_t fileTime = 0;

@@ -61,6 +61,13 @@ TEST(CliLv2, ListedPluginsBecomeBundlesThatFollowTheList) {
     EXPECT_NE(sync.out.find("3 plug-ins: 2 synced, 1 not synced"), std::string::npos) << sync.out;
     EXPECT_EQ(home.bundleCount(), 2u);
 
+    // The bundle's binary opens the core by the path its description names,
+    // with no run path of its own: an empty entry would be the host's
+    // working folder.
+    const std::string dynamic = home.lv2Tool("readelf -d " + home.lv2.string() + "/*/ostrevane_lv2.so");
+    EXPECT_EQ(dynamic.find("PATH"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libostrevane"), std::string::npos) << dynamic;
+
     const std::string listed = home.lv2Tool("lv2ls | grep '^urn:ostrevane:'");
     EXPECT_EQ(listed, "urn:ostrevane:vst2:4F734678:gain\nurn:ostrevane:vst2:4F734678:synth\n");
     const std::string info = home.lv2Tool("lv2info urn:ostrevane:vst2:4F734678:gain");

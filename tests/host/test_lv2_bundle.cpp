@@ -20,6 +20,7 @@ BundleDescription synth() {
     d.kind = "VST3";
     d.wine64 = "/usr/lib/wine/wine64";
     d.bridgeDir = "/opt/ostrevane/lib/ostrevane";
+    d.coreLibrary = "/opt/ostrevane/lib/ostrevane/libostrevane_lv2_core.so";
     d.fileSize = 123;
     d.fileTime = -4640236515708196902;
     d.outputs = 2;
@@ -37,6 +38,7 @@ TEST(Lv2Bundle, DescriptionRoundTripsWithLineBreaksTakenOutOfNames) {
     EXPECT_EQ(back.name, "Synth \"Pro\" Edition");
     EXPECT_EQ(back.pluginPath, synth().pluginPath);
     EXPECT_EQ(back.pluginId, synth().pluginId);
+    EXPECT_EQ(back.coreLibrary, synth().coreLibrary);
     EXPECT_EQ(back.fileTime, synth().fileTime);
     EXPECT_TRUE(back.instrument);
     EXPECT_TRUE(back.editor);

@@ -1,5 +1,5 @@
-// The LV2 face of the wrapper: the descriptor every synced bundle's
-// ostrevane_lv2.so exports, MIDI and the transport read from the event port,
+// The LV2 face of the wrapper: the plug-in descriptor of every synced bundle,
+// MIDI and the transport read from the event port,
 // and the state interface that keeps the plug-in's state in the host's
 // project.
 #include <cstdio>
@@ -22,7 +22,7 @@
 
 #include "features.hpp"
 #include "lv2_handle.hpp"
-#include "own_bundle.hpp"
+#include "descriptor_table.hpp"
 
 namespace {
 
@@ -204,12 +204,15 @@ const void* extensionData(const char* uri) {
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    static const std::string uri = [] {
-        const auto bundle = ostrevane::lv2::ownBundle();
-        return bundle ? bundle->uri : std::string();
-    }();
-    static const LV2_Descriptor descriptor{uri.c_str(), instantiate, connectPort, activate,
-                                           run,         deactivate,  cleanup,     extensionData};
-    return index == 0 && !uri.empty() ? &descriptor : nullptr;
+// The stub in the bundle asks for its plug-in here (kPluginDescriptorSymbol).
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* ostrevane_lv2_plugin_descriptor(const char* bundle) {
+    static ostrevane::lv2::DescriptorTable<LV2_Descriptor> table;
+    try {
+        const auto description = ostrevane::lv2::readDescription(bundle);
+        return table.get(description.uri,
+                         {nullptr, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrevane: %s\n", e.what());
+        return nullptr;
+    }
 }

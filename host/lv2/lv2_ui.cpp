@@ -13,7 +13,7 @@
 
 #include "features.hpp"
 #include "lv2_handle.hpp"
-#include "own_bundle.hpp"
+#include "descriptor_table.hpp"
 
 namespace {
 
@@ -86,11 +86,16 @@ const void* extensionData(const char* uri) {
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-    static const std::string uri = [] {
-        const auto bundle = ostrevane::lv2::ownBundle();
-        return bundle && bundle->editor ? ostrevane::lv2::uiUri(*bundle) : std::string();
-    }();
-    static const LV2UI_Descriptor descriptor{uri.c_str(), instantiate, cleanup, nullptr, extensionData};
-    return index == 0 && !uri.empty() ? &descriptor : nullptr;
+// The stub in the bundle asks for its UI here (kUiDescriptorSymbol); a
+// plug-in without an editor has none.
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* ostrevane_lv2_ui_descriptor(const char* bundle) {
+    static ostrevane::lv2::DescriptorTable<LV2UI_Descriptor> table;
+    try {
+        const auto description = ostrevane::lv2::readDescription(bundle);
+        if (!description.editor) return nullptr;
+        return table.get(ostrevane::lv2::uiUri(description), {nullptr, instantiate, cleanup, nullptr, extensionData});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrevane: %s\n", e.what());
+        return nullptr;
+    }
 }
