@@ -1,14 +1,13 @@
 // The LV2 face of the wrapper: the plug-in descriptor of every synced bundle,
-// MIDI and the transport read from the event port,
-// and the state interface that keeps the plug-in's state in the host's
-// project.
+// MIDI and the transport read from the event port, and the state interface
+// that keeps the plug-in's state in the host's project.
 #include <cstdio>
-#include <string>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -20,18 +19,17 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include "descriptor_table.hpp"
 #include "features.hpp"
 #include "lv2_handle.hpp"
-#include "descriptor_table.hpp"
 
 namespace {
 
 using ostrevane::lv2::findFeature;
 using ostrevane::lv2::Handle;
+using ostrevane::lv2::kBridgeBlock;
 using ostrevane::lv2::PositionUpdate;
 using ostrevane::lv2::WrappedPlugin;
-
-using ostrevane::lv2::kBridgeBlock;
 
 constexpr const char* kStateKey = "urn:ostrevane:lv2#state";
 

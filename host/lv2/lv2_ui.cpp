@@ -11,9 +11,9 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include "descriptor_table.hpp"
 #include "features.hpp"
 #include "lv2_handle.hpp"
-#include "descriptor_table.hpp"
 
 namespace {
 
