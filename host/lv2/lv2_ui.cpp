@@ -26,8 +26,10 @@ struct Ui {
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
 
+    // 0 x 0 is an editor that cannot tell its size: the host keeps its own.
     void tellSize(EditorSize size) const {
-        if (resize != nullptr) resize->ui_resize(resize->handle, size.width, size.height);
+        if (resize != nullptr && size.width > 0 && size.height > 0)
+            resize->ui_resize(resize->handle, size.width, size.height);
     }
 };
 

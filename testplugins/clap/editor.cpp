@@ -1,7 +1,10 @@
-// Two plug-ins with an embedded Win32 gui. "editor-solid-colour" paints its
+// Plug-ins with an embedded Win32 gui. "editor-solid-colour" paints its
 // child window in RGB 0xDAA520 at 340 x 220 and, on a left click, asks the
 // host for 460 x 280 through request_resize and takes that size when granted.
-// "editor-parent-refused" creates its gui but refuses every set_parent.
+// The others misbehave the same way in one respect each:
+// "editor-parent-refused" creates its gui but refuses every set_parent,
+// "editor-create-fails" refuses every create, and "editor-zero-after-show"
+// measures 0 x 0 once shown.
 // Outputs: channel 0 counts gui creations, channel 1 gui destructions.
 #include "common/editor_window.hpp"
 #include "fixture.hpp"
@@ -14,8 +17,9 @@ constexpr COLORREF kColour = RGB(0xDA, 0xA5, 0x20);
 
 class Editor final : public Base {
 public:
-    Editor(const Host* host, const PluginDescriptor* descriptor, bool refusesParent)
-        : Base(host, descriptor), refusesParent_(refusesParent) {
+    enum class Quirk { none, refusesParent, createFails, zeroAfterShow };
+
+    Editor(const Host* host, const PluginDescriptor* descriptor, Quirk quirk) : Base(host, descriptor), quirk_(quirk) {
         guiApi = kWindowApiWin32;
     }
 
@@ -27,7 +31,7 @@ public:
 
     bool guiCreate() override {
         ++creates_;
-        return true;
+        return quirk_ != Quirk::createFails;
     }
     void guiDestroy() override {
         ++destroys_;
@@ -35,18 +39,25 @@ public:
         window_ = nullptr;
     }
     bool guiSize(std::uint32_t& width, std::uint32_t& height) override {
-        width = width_;
-        height = height_;
+        const bool zero = quirk_ == Quirk::zeroAfterShow && shown_;
+        width = zero ? 0 : width_;
+        height = zero ? 0 : height_;
         return true;
     }
     bool guiSetParent(void* parent) override {
-        if (refusesParent_) return false;
+        if (quirk_ == Quirk::refusesParent) return false;
         window_ = createEditorChild(L"OstrevaneClapEditor", &solidWindowProcedure<Editor>, static_cast<HWND>(parent),
                                     width_, height_, this);
         return window_ != nullptr;
     }
-    bool guiShow() override { return showWindow(SW_SHOWNA); }
-    bool guiHide() override { return showWindow(SW_HIDE); }
+    bool guiShow() override {
+        shown_ = true;
+        return showWindow(SW_SHOWNA);
+    }
+    bool guiHide() override {
+        shown_ = false;
+        return showWindow(SW_HIDE);
+    }
 
     COLORREF colour() const { return kColour; }
     // Asks the host first and takes the size only when it is granted.
@@ -65,7 +76,8 @@ private:
         return true;
     }
 
-    bool refusesParent_;
+    Quirk quirk_;
+    bool shown_ = false;
     HWND window_ = nullptr;
     std::uint32_t width_ = 340;
     std::uint32_t height_ = 220;
@@ -77,9 +89,21 @@ const PluginDescriptor kSolidColour =
     descriptor("ostrevane.fixture.editor-solid-colour", "Editor Solid Colour", kEffectFeatures);
 const PluginDescriptor kParentRefused =
     descriptor("ostrevane.fixture.editor-parent-refused", "Editor Parent Refused", kEffectFeatures);
+const PluginDescriptor kCreateFails =
+    descriptor("ostrevane.fixture.editor-create-fails", "Editor Create Fails", kEffectFeatures);
+const PluginDescriptor kZeroAfterShow =
+    descriptor("ostrevane.fixture.editor-zero-after-show", "Editor Zero After Show", kEffectFeatures);
+
+Editor::Quirk quirkOf(const PluginDescriptor* d) {
+    if (d == &kParentRefused) return Editor::Quirk::refusesParent;
+    if (d == &kCreateFails) return Editor::Quirk::createFails;
+    if (d == &kZeroAfterShow) return Editor::Quirk::zeroAfterShow;
+    return Editor::Quirk::none;
+}
 
 }  // namespace
 
-const PluginDescriptor* const fixture::kDescriptors[] = {&kSolidColour, &kParentRefused};
-const std::uint32_t fixture::kDescriptorCount = 2;
-Base* fixture::create(const Host* host, const PluginDescriptor* d) { return new Editor(host, d, d == &kParentRefused); }
+const PluginDescriptor* const fixture::kDescriptors[] = {&kSolidColour, &kParentRefused, &kCreateFails,
+                                                          &kZeroAfterShow};
+const std::uint32_t fixture::kDescriptorCount = 4;
+Base* fixture::create(const Host* host, const PluginDescriptor* d) { return new Editor(host, d, quirkOf(d)); }

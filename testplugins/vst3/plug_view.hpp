@@ -12,6 +12,10 @@
 
 namespace fixture {
 
+// How a view answers getSize: as it should, with a failure every time, or
+// with 0 x 0 once attached (views whose toolkit lays out late).
+enum class SizeAnswers { truthful, fail, zeroOnceAttached };
+
 struct ViewSpec {
     const wchar_t* className;
     COLORREF colour;
@@ -19,6 +23,7 @@ struct ViewSpec {
     std::int32_t height;
     tresult attachedAnswer = kResultOk;
     bool opensWindow = true;
+    SizeAnswers sizeAnswers = SizeAnswers::truthful;
 };
 
 class PlugView : public IPlugView, public RefCounted<PlugView> {
@@ -41,6 +46,7 @@ public:
     }
     tresult OSTREVANE_VST3_CALL attached(void* parent, FIDString) override {
         journal("view attached");
+        attached_ = true;
         if (spec_.opensWindow)
             window_ = createEditorChild(spec_.className, &solidWindowProcedure<PlugView>, static_cast<HWND>(parent),
                                         size_.right, size_.bottom, this);
@@ -59,7 +65,8 @@ public:
     tresult OSTREVANE_VST3_CALL onKeyUp(char16, std::int16_t, std::int16_t) override { return kResultFalse; }
     tresult OSTREVANE_VST3_CALL getSize(ViewRect* size) override {
         if (!size) return kInvalidArgument;
-        *size = size_;
+        if (spec_.sizeAnswers == SizeAnswers::fail) return kResultFalse;
+        *size = spec_.sizeAnswers == SizeAnswers::zeroOnceAttached && attached_ ? ViewRect{0, 0, 0, 0} : size_;
         return kResultOk;
     }
     // May come on any thread that asked the frame for a size; the window
@@ -94,6 +101,7 @@ private:
     ViewSpec spec_;
     ViewRect size_;
     HWND window_ = nullptr;
+    bool attached_ = false;
 };
 
 // The description of an editor fixture: a stereo gain (unity at its default)

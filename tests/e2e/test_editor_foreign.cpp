@@ -20,6 +20,8 @@ using vst2e2e::acquire;
 
 constexpr char kClapEditor[] = "ostrevane.fixture.editor-solid-colour";
 constexpr char kClapParentRefused[] = "ostrevane.fixture.editor-parent-refused";
+constexpr char kClapCreateFails[] = "ostrevane.fixture.editor-create-fails";
+constexpr char kClapZeroAfterShow[] = "ostrevane.fixture.editor-zero-after-show";
 
 using e2e::keepParentSize;
 using e2e::kPaintWait;
@@ -221,6 +223,58 @@ TEST_F(ClosingEditor, ClapGuiRefusingItsParentIsDestroyedAndThePluginKept) {
     }
     EXPECT_FALSE(instance->faulted());
     EXPECT_EQ(instance->editor(), nullptr);
+}
+
+// Views that cannot tell their size. One whose getSize always fails gets a
+// window of 100 x 100 and the host is told 0 x 0, the size nobody knows; one
+// that measures 0 x 0 once attached keeps the size it gave before.
+TEST_F(ClosingEditor, Vst3ViewsThatCannotTellTheirSize) {
+    struct Case {
+        const char* fixture;
+        const char* sizeBefore;
+        EditorSize published;
+        EditorSize window;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"editor_size_fails", "vst3 editor: size before attaching 0x0", {0, 0}, {100, 100}, {0x6A, 0x5A, 0xCD}},
+        {"editor_size_zero_attached", "vst3 editor: size before attaching 200x150", {200, 150}, {200, 150},
+         {0x2F, 0x4F, 0x4F}},
+    };
+    std::uint32_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto instance = bridge.load(vst3e2e::bundleConfig(++id, c.fixture));
+        const auto mark = bridge.log().size();
+        auto& editor = instance->showEditor(host.id(), keepParentSize());
+        EXPECT_EQ(editor.size(), c.published);
+        EXPECT_TRUE(logged(mark, c.sizeBefore));
+        EXPECT_TRUE(logged(mark, "SHOW id=" + std::to_string(id) + " ok " + std::to_string(c.published.width) + "x" +
+                                     std::to_string(c.published.height)));
+        EXPECT_TRUE(host.waitFor([&](auto& w) { return showsRectangle(w, c.colour, c.window); }, kPaintWait));
+        instance->hideEditor();
+    }
+}
+
+// A CLAP gui that measures 0 x 0 once shown keeps the size it gave before.
+// One whose creation fails is never shown, and a HIDE for it calls nothing of
+// the gui: destroying a gui that was never created crashes real plug-ins.
+TEST_F(ClosingEditor, ClapGuisThatMeasureNothingOrFailToBeCreated) {
+    auto zero = bridge.load(clape2e::clapConfig(1, "editor", kClapZeroAfterShow));
+    auto& editor = zero->showEditor(host.id(), keepParentSize());
+    EXPECT_EQ(editor.size(), (EditorSize{340, 220}));
+    EXPECT_TRUE(host.waitFor([](auto& w) { return showsRectangle(w, {0xDA, 0xA5, 0x20}, {340, 220}); }, kPaintWait));
+    zero->hideEditor();
+
+    auto failing = bridge.load(clape2e::clapConfig(2, "editor", kClapCreateFails));
+    const auto mark = bridge.log().size();
+    EXPECT_THROW(failing->showEditor(host.id()), ostrevane::Error);
+    EXPECT_TRUE(logged(mark, "clap editor: create failed"));
+    EXPECT_TRUE(logged(mark, "SHOW id=2 failed"));
+    bridge.send("HIDE 2");
+    EXPECT_TRUE(logged(mark, "HIDE id=2"));
+    EXPECT_EQ(guiCounts(*failing), (std::pair{1.0f, 0.0f}));
+    EXPECT_FALSE(failing->faulted());
 }
 
 // ---- all three kinds --------------------------------------------------------
