@@ -100,23 +100,34 @@ bool hostRealtimeAvailable() {
     return true;
 }
 
-Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
-                          std::size_t blocks, bool realtime) {
+Summary measureRoundTrips(const StereoProcess& process, std::uint32_t frames, std::size_t warmup, std::size_t blocks,
+                          bool realtime) {
     StereoBuffers buffers(frames);
-    const auto input = buffers.block(frames);
     std::vector<double> samples;
     samples.reserve(blocks);
     {
         RealtimeScope scope(realtime);
-        for (std::size_t i = 0; i < warmup; ++i) instance.process(input, buffers.outputs);
+        for (std::size_t i = 0; i < warmup; ++i) process(frames, buffers.inputs, buffers.outputs);
         for (std::size_t i = 0; i < blocks; ++i) {
             const auto start = Clock::now();
-            instance.process(input, buffers.outputs);
+            process(frames, buffers.inputs, buffers.outputs);
             samples.push_back(Micros(Clock::now() - start).count());
         }
     }
     checkPassThrough(buffers, frames);
     return summarize(samples);
+}
+
+Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
+                          std::size_t blocks, bool realtime) {
+    return measureRoundTrips(
+        [&instance](std::uint32_t n, const std::array<const float*, 2>& inputs, const std::array<float*, 2>& outputs) {
+            ostrevane::BlockInput input;
+            input.frames = n;
+            input.inputs = inputs;
+            instance.process(input, outputs);
+        },
+        frames, warmup, blocks, realtime);
 }
 
 OvershootFigures measureOvershoot(ostrevane::Instance& instance, double workMicros, std::size_t blocks,

@@ -8,8 +8,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,8 +27,15 @@ namespace bench {
 // Whether the calling thread may switch to SCHED_FIFO (tried and undone).
 bool hostRealtimeAvailable();
 
-// Round trip of one stereo block through Instance::process, in microseconds.
-// Throws when the output is not what the gain at its default gives back.
+// Processes one stereo block of `frames` frames from `inputs` into `outputs`.
+using StereoProcess = std::function<void(std::uint32_t frames, const std::array<const float*, 2>& inputs,
+                                         const std::array<float*, 2>& outputs)>;
+
+// Round trip of one stereo block through `process`, in microseconds. Throws
+// when the output is not what the gain at its default gives back.
+Summary measureRoundTrips(const StereoProcess& process, std::uint32_t frames, std::size_t warmup, std::size_t blocks,
+                          bool realtime);
+// The same through Instance::process.
 Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
                           std::size_t blocks, bool realtime);
 
