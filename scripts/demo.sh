@@ -41,3 +41,11 @@ echo "demo: synth.dll plays demo/phrase.mid -> demo/in.wav"
 "$tool" render "$plugins/synth.dll" --midi demo/phrase.mid --tail 0.25 -o demo/in.wav >/dev/null
 echo "demo: gain.dll at Gain=0.4 -> demo/out.wav"
 "$tool" render "$plugins/gain.dll" -i demo/in.wav --set Gain=0.4 -o demo/out.wav
+
+# The same gain as a native LV2 plug-in: synced into a folder of the demo's
+# own (with a plug-in list of its own) and run by Debian's lv2apply.
+echo "demo: gain.dll synced as LV2, run by lv2apply at p0=0.4 -> demo/out-lv2.wav"
+XDG_CONFIG_HOME="$work/config" "$tool" add "$plugins/gain.dll" >/dev/null
+XDG_CONFIG_HOME="$work/config" "$tool" sync --lv2-dir "$work/lv2" >/dev/null
+LV2_PATH="$work/lv2:/usr/lib/lv2" lv2apply -i demo/in.wav -o demo/out-lv2.wav -c p0 0.4 \
+  urn:ostrevane:vst2:4F734678:gain
