@@ -75,10 +75,10 @@ void WrappedPlugin::silence(std::uint32_t from, std::uint32_t frames) noexcept {
     }
 }
 
-void WrappedPlugin::reportOnce(const char* what) noexcept {
-    if (reported_.exchange(true)) return;
-    std::fprintf(stderr, "ostrevane: %s (%s): %s; it now outputs silence\n", description_.name.c_str(),
-                 description_.pluginPath.c_str(), what);
+void WrappedPlugin::reportOnce(std::atomic<bool>& reported, const char* what, const char* consequence) noexcept {
+    if (reported.exchange(true)) return;
+    std::fprintf(stderr, "ostrevane: %s (%s): %s; %s\n", description_.name.c_str(), description_.pluginPath.c_str(),
+                 what, consequence);
 }
 
 void WrappedPlugin::run(std::uint32_t frames) noexcept {
@@ -123,11 +123,11 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         } catch (const TimeoutError&) {
             // Late this once: the block still finishes later, the next ones queue behind it.
             silence(done, chunk);
-            reportOnce("the bridge did not answer within the block's period");
+            reportOnce(reportedLate_, "the bridge did not answer within the block's period", "such blocks are silent");
         } catch (const std::exception& e) {
             silence(done, frames - done);
             silent_ = true;
-            reportOnce(e.what());
+            reportOnce(reportedEnd_, e.what(), "it now outputs silence");
             break;
         }
         done += chunk;

@@ -64,8 +64,9 @@ public:
 private:
     void sendChangedParameters() noexcept;
     void silence(std::uint32_t from, std::uint32_t frames) noexcept;
-    // One message on standard error, the first time only.
-    void reportOnce(const char* what) noexcept;
+    // One message on standard error, the first time `reported` is raised:
+    // what happened and what the host hears because of it.
+    void reportOnce(std::atomic<bool>& reported, const char* what, const char* consequence) noexcept;
 
     BundleDescription description_;
     double sampleRate_;
@@ -81,7 +82,8 @@ private:
     std::array<protocol::MidiEventRecord, kMaxEventsPerRun> events_{};
     std::size_t eventCount_ = 0;
     bool silent_ = false;  // the bridge or the plug-in stopped: output silence
-    std::atomic<bool> reported_{false};
+    std::atomic<bool> reportedLate_{false};  // a block the bridge finished too late
+    std::atomic<bool> reportedEnd_{false};   // the bridge or the plug-in stopped
 };
 
 }  // namespace ostrevane::lv2
