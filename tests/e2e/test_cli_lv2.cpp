@@ -106,3 +106,35 @@ TEST(CliLv2, Lv2applyRendersThroughASyncedGainWithItsParameter) {
     for (std::int64_t i = 0; i < in.frames(); ++i)
         for (int c = 0; c < 2; ++c) ASSERT_FLOAT_EQ(out.at(i, c), in.at(i, c) * 0.5f) << "frame " << i;
 }
+
+// VST3 and CLAP plug-ins become LV2 plug-ins the same way: URIs from their
+// class and plug-in ids, parameters as ports named after their ids, with the
+// plug-in's own range (the VST3 gain is normalised, 0.25 halving; the CLAP
+// gain's range is 0 to 2).
+TEST(CliLv2, Lv2applyRendersThroughSyncedVst3AndClapGains) {
+    struct Case {
+        const char* file;
+        const char* uri;
+        const char* port;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"vst3/gain.vst3", "urn:ostrevane:vst3:01001c0f000000000000000000000001", "p0", "0.25"},
+        {"gain.clap", "urn:ostrevane:clap:ostrevane-fixture-gain", "p7", "0.5"},
+    };
+    Lv2Home home;
+    for (const Case& c : cases) ASSERT_EQ(home.tool({"add", (e2e::pluginDir() / c.file).string()}).exitCode, 0);
+    const ToolRun sync = home.tool({"sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.out << sync.err;
+    const Sound in = ramp(3000);
+    writeSound(home.root / "in.wav", in);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        home.lv2Tool("lv2apply -i '" + (home.root / "in.wav").string() + "' -o '" + (home.root / "out.wav").string() +
+                     "' -c " + c.port + " " + c.value + " " + c.uri);
+        const Sound out = readSound(home.root / "out.wav");
+        ASSERT_EQ(out.frames(), in.frames());
+        for (std::int64_t i = 0; i < in.frames(); ++i)
+            for (int ch = 0; ch < 2; ++ch) ASSERT_FLOAT_EQ(out.at(i, ch), in.at(i, ch) * 0.5f) << "frame " << i;
+    }
+}
