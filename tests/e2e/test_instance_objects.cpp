@@ -2,7 +2,10 @@
 // library reports when a load fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <ostrevane/protocol/names.hpp>
 
@@ -72,7 +75,13 @@ TEST_F(InstanceObjectsTest, HighestIdNamesItsObjectsWithMinusOne) {
     const auto outcome = waitLoadOutcome(4294967295u);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, "LOAD id=4294967295 FAILED");
-    EXPECT_EQ(objects.block()->header.state, protocol::kStateFailed);
+    // The bridge logs the outcome, then stores the state.
+    auto& state = objects.block()->header.state;
+    const auto deadline = std::chrono::steady_clock::now() + kLogWait;
+    while (std::atomic_ref<std::uint32_t>(state).load() != protocol::kStateFailed &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(std::atomic_ref<std::uint32_t>(state).load(), protocol::kStateFailed);
 }
 
 TEST_F(InstanceObjectsTest, LoadOfAMissingPluginThrowsNamingIt) {
