@@ -46,7 +46,6 @@ public:
     std::vector<std::uint8_t> saveState();
     void loadState(std::span<const std::uint8_t> state);
 
-    const BundleDescription& description() const noexcept { return description_; }
     // Embeds the plug-in's editor into the X11 window `parent`, sized to the
     // editor by the wrapper or left to the host. Throws Error.
     EditorEmbedding& showEditor(std::uint64_t parent, bool resizeParent);
