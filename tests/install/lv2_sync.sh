@@ -5,6 +5,7 @@
 #
 #   lv2_sync.sh BUILD_DIR PLUGIN WINEPREFIX
 set -euo pipefail
+trap 'echo "lv2_sync.sh: line $LINENO failed" >&2' ERR
 build=$1 plugin=$2 wineprefix=$3
 
 work=$(mktemp -d)

@@ -6,6 +6,7 @@
 #
 #   readme_example.sh BUILD_DIR README PLUGIN WINEPREFIX
 set -euo pipefail
+trap 'echo "readme_example.sh: line $LINENO failed" >&2' ERR
 build=$1 readme=$2 plugin=$3 wineprefix=$4
 
 work=$(mktemp -d)
