@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include <ostrevane/errors.hpp>
+#include <exception>
 
 namespace ostrevane::lv2 {
 namespace {
@@ -118,16 +117,17 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         block.transport = position_.at(done);
         block.inputs = std::span<const float* const>(inputs.data(), inputCount);
         block.events = std::span<const protocol::MidiEventRecord>(events_.data() + firstEvent, nextEvent - firstEvent);
-        try {
-            instance_->process(block, std::span<float* const>(outputs.data(), outputCount), periodOf(chunk, sampleRate_));
-        } catch (const TimeoutError&) {
-            // Late this once: the block still finishes later, the next ones queue behind it.
+        const BlockOutcome outcome =
+            instance_->tryProcess(block, std::span<float* const>(outputs.data(), outputCount), periodOf(chunk, sampleRate_));
+        if (outcome == BlockOutcome::late) {
+            // The block still finishes later; the next ones queue behind it.
             silence(done, chunk);
             reportOnce(reportedLate_, "the bridge did not answer within the block's period", "such blocks are silent");
-        } catch (const std::exception& e) {
+        } else if (outcome != BlockOutcome::done) {
             silence(done, frames - done);
             silent_ = true;
-            reportOnce(reportedEnd_, e.what(), "it now outputs silence");
+            reportOnce(reportedEnd_, outcome == BlockOutcome::faulted ? "the plug-in crashed" : "the bridge ended",
+                       "it now outputs silence");
             break;
         }
         done += chunk;

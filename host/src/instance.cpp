@@ -205,23 +205,26 @@ void Instance::publish(std::uint64_t sequence, SubmitOptions options) noexcept {
     if (options.wake) wake();
 }
 
+detail::WaitOutcome Instance::waitForSlot(std::uint64_t sequence, std::chrono::milliseconds timeout) noexcept {
+    // The slot may be reused once the block it holds is done, or when that
+    // block is older than n - 24 (abandoned by a raw publish; the bridge skips it).
+    auto& slot = slotFor(sequence);
+    return waitForBlock(timeout, [&] {
+        const std::uint64_t held = acquire(slot.sequence);
+        return held + protocol::kSlotCount < sequence || acquire(slot.completed) >= held;
+    });
+}
+
 std::uint64_t Instance::submit(const BlockInput& input, SubmitOptions options, std::chrono::milliseconds timeout) {
     throwIfBridgeExited();
     const std::uint64_t n = nextSequence_;
-    // The slot may be reused once the block it holds is done, or when that
-    // block is older than n - 24 (abandoned by a raw publish; the bridge skips it).
-    auto& slot = slotFor(n);
-    const auto free = [&] {
-        const std::uint64_t held = acquire(slot.sequence);
-        return held + protocol::kSlotCount < n || acquire(slot.completed) >= held;
-    };
-    const auto outcome = waitForBlock(timeout, free);
+    const auto outcome = waitForSlot(n, timeout);
     if (outcome == detail::WaitOutcome::stopped) throwStopped();
     if (outcome == detail::WaitOutcome::timedOut)
-        throw TimeoutError("Block " + std::to_string(acquire(slot.sequence)) + " of " + describe() +
+        throw TimeoutError("Block " + std::to_string(acquire(slotFor(n).sequence)) + " of " + describe() +
                            " was not done within " + std::to_string(timeout.count()) + " ms, so block " +
                            std::to_string(n) + " cannot take its slot; the bridge is overloaded or hung.");
-    fillSlot(slot, input);
+    fillSlot(slotFor(n), input);
     publish(n, options);
     return n;
 }
@@ -266,13 +269,39 @@ const float* Instance::output(std::uint64_t sequence, std::uint32_t channel) con
     return objects_.block()->slots[sequence % protocol::kSlotCount].outputs[channel];
 }
 
+void Instance::copyOutputs(std::uint64_t sequence, std::uint32_t frames, std::span<float* const> outputs) const noexcept {
+    const std::uint32_t count = std::min(frames, protocol::kMaxFrames);
+    const std::size_t channels = std::min<std::size_t>(outputs.size(), protocol::kOutputChannels);
+    for (std::size_t c = 0; c < channels; ++c)
+        if (outputs[c]) std::memcpy(outputs[c], output(sequence, static_cast<std::uint32_t>(c)), count * sizeof(float));
+}
+
 void Instance::process(const BlockInput& input, std::span<float* const> outputs, std::chrono::milliseconds timeout) {
     const std::uint64_t n = submit(input, {}, timeout);
     wait(n, timeout);
-    const std::uint32_t frames = std::min(input.frames, protocol::kMaxFrames);
-    const std::size_t channels = std::min<std::size_t>(outputs.size(), protocol::kOutputChannels);
-    for (std::size_t c = 0; c < channels; ++c)
-        if (outputs[c]) std::memcpy(outputs[c], output(n, static_cast<std::uint32_t>(c)), frames * sizeof(float));
+    copyOutputs(n, input.frames, outputs);
+}
+
+BlockOutcome Instance::tryProcess(const BlockInput& input, std::span<float* const> outputs,
+                                  std::chrono::milliseconds timeout) noexcept {
+    if (!bridge_.running()) return BlockOutcome::bridgeEnded;
+    const std::uint64_t n = nextSequence_;
+    auto outcome = waitForSlot(n, timeout);
+    if (outcome == detail::WaitOutcome::done) {
+        fillSlot(slotFor(n), input);
+        publish(n);
+        outcome = waitForBlock(timeout, [&] { return isDone(n); });
+    }
+    switch (outcome) {
+    case detail::WaitOutcome::done:
+        copyOutputs(n, input.frames, outputs);
+        return BlockOutcome::done;
+    case detail::WaitOutcome::timedOut:
+        return BlockOutcome::late;
+    case detail::WaitOutcome::stopped:
+        break;
+    }
+    return faulted() ? BlockOutcome::faulted : BlockOutcome::bridgeEnded;
 }
 
 bool Instance::queueParameter(std::uint32_t paramId, double value, std::int32_t frameOffset) noexcept {

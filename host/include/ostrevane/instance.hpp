@@ -62,6 +62,14 @@ struct InstanceChanges {
     std::int32_t editorHeight = 0;
 };
 
+// How a block handed over by tryProcess ended.
+enum class BlockOutcome {
+    done,
+    late,         // not done within the time given
+    faulted,      // the plug-in crashed; it processes no more blocks
+    bridgeEnded,  // the bridge is gone
+};
+
 class Instance {
 public:
     // Creates the shared objects, sends LOAD and waits for the outcome and for
@@ -114,6 +122,13 @@ public:
     // submit + wait + copy `frames` values per output channel.
     void process(const BlockInput& input, std::span<float* const> outputs,
                  std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // process for audio threads that may neither allocate nor throw: the same
+    // hand-off, its end told by the result. A late block (or one that found
+    // its slot still taken, and was not handed over) leaves the outputs as
+    // they were; the bridge finishes it later and the next blocks queue
+    // behind it.
+    BlockOutcome tryProcess(const BlockInput& input, std::span<float* const> outputs,
+                            std::chrono::milliseconds timeout) noexcept;
     // Queues a parameter change for the next block; false when the ring is full.
     bool queueParameter(std::uint32_t paramId, double value, std::int32_t frameOffset = 0) noexcept;
 
@@ -177,6 +192,9 @@ private:
     [[noreturn]] void throwStopped() const;
     template <typename Done>
     detail::WaitOutcome waitForBlock(std::chrono::milliseconds timeout, Done done) noexcept;
+    // Until the slot of block `sequence` may take it.
+    detail::WaitOutcome waitForSlot(std::uint64_t sequence, std::chrono::milliseconds timeout) noexcept;
+    void copyOutputs(std::uint64_t sequence, std::uint32_t frames, std::span<float* const> outputs) const noexcept;
 
     Bridge& bridge_;
     std::uint32_t id_;
