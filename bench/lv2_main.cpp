@@ -21,6 +21,7 @@
 #include <lv2/urid/urid.h>
 
 #include <ostrevane/ostrevane.hpp>
+#include <ostrevane/temp_directory.hpp>
 
 #include "measurements.hpp"
 #include "peers.hpp"
@@ -65,20 +66,6 @@ void runTool(std::vector<std::string> args) {
         !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("ostrevane " + args[1] + " failed");
 }
-
-// A scratch folder, removed at the end.
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ostrevane_lv2_bench_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 class UridMap {
 public:
@@ -164,15 +151,15 @@ int main(int argc, char** argv) {
         const bool realtime = options.realtime && bench::hostRealtimeAvailable();
         const std::size_t warmup = std::max<std::size_t>(options.blocks / 10, 200);
 
-        ScratchFolder scratch;
-        ::setenv("XDG_CONFIG_HOME", (scratch.path / "config").c_str(), 1);
+        const ostrevane::TempDirectory scratch;
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
         ::setenv("WINEPREFIX", paths.winePrefix.c_str(), 1);
         ::setenv("OSTREVANE_BRIDGE_DIR", paths.windowsBin.c_str(), 1);
         std::fprintf(stderr, "bench: syncing %s\n", paths.gainPlugin().c_str());
         runTool({"add", paths.gainPlugin().string()});
-        runTool({"sync", "--lv2-dir", (scratch.path / "lv2").string()});
+        runTool({"sync", "--lv2-dir", (scratch.path() / "lv2").string()});
 
-        Lv2Gain lv2(scratch.path / "lv2");
+        Lv2Gain lv2(scratch.path() / "lv2");
         ostrevane::Bridge bridge(bench::peerOptions(bench::PeerKind::bridge, paths));
         auto library = bench::loadGain(bridge, paths, 1);
         std::printf("LV2 wrapper: one stereo block through lilv's run() of the synced gain, and through "
