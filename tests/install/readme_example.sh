@@ -23,7 +23,10 @@ grep -q 'ostrevane::Bridge' "$work/example.cpp"
 flags=$(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs ostrevane)
 # shellcheck disable=SC2086 # the flags are words
 g++ "$work/example.cpp" -o "$work/example" $flags -Wl,-rpath,"$work/prefix/lib"
-ldd "$work/example" | grep -q "$work/prefix/lib/libostrevane.so.0"
+# Not `ldd | grep -q`: grep leaving early can kill ldd with SIGPIPE, which
+# pipefail turns into a failure.
+libraries=$(ldd "$work/example")
+grep -q "$work/prefix/lib/libostrevane.so.0" <<<"$libraries"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
