@@ -74,8 +74,7 @@ void WrappedPlugin::silence(std::uint32_t from, std::uint32_t frames) noexcept {
     }
 }
 
-void WrappedPlugin::reportOnce(std::atomic<bool>& reported, const char* what, const char* consequence) noexcept {
-    if (reported.exchange(true)) return;
+void WrappedPlugin::report(const char* what, const char* consequence) const noexcept {
     std::fprintf(stderr, "ostrevane: %s (%s): %s; %s\n", description_.name.c_str(), description_.pluginPath.c_str(),
                  what, consequence);
 }
@@ -122,12 +121,14 @@ void WrappedPlugin::run(std::uint32_t frames) noexcept {
         if (outcome == BlockOutcome::late) {
             // The block still finishes later; the next ones queue behind it.
             silence(done, chunk);
-            reportOnce(reportedLate_, "the bridge did not answer within the block's period", "such blocks are silent");
+            if (!reportedLate_) report("the bridge did not answer within the block's period", "such blocks are silent");
+            reportedLate_ = true;
         } else if (outcome != BlockOutcome::done) {
             silence(done, frames - done);
             silent_ = true;
-            reportOnce(reportedEnd_, outcome == BlockOutcome::faulted ? "the plug-in crashed" : "the bridge ended",
-                       "it now outputs silence");
+            // Said once: a silent plug-in hands the bridge no more blocks.
+            report(outcome == BlockOutcome::faulted ? "the plug-in crashed" : "the bridge ended",
+                   "it now outputs silence");
             break;
         }
         done += chunk;

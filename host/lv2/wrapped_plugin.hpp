@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -63,9 +62,9 @@ public:
 private:
     void sendChangedParameters() noexcept;
     void silence(std::uint32_t from, std::uint32_t frames) noexcept;
-    // One message on standard error, the first time `reported` is raised:
-    // what happened and what the host hears because of it.
-    void reportOnce(std::atomic<bool>& reported, const char* what, const char* consequence) noexcept;
+    // A message on standard error: what happened and what the host hears
+    // because of it.
+    void report(const char* what, const char* consequence) const noexcept;
 
     BundleDescription description_;
     double sampleRate_;
@@ -81,8 +80,7 @@ private:
     std::array<protocol::MidiEventRecord, kMaxEventsPerRun> events_{};
     std::size_t eventCount_ = 0;
     bool silent_ = false;  // the bridge or the plug-in stopped: output silence
-    std::atomic<bool> reportedLate_{false};  // a block the bridge finished too late
-    std::atomic<bool> reportedEnd_{false};   // the bridge or the plug-in stopped
+    bool reportedLate_ = false;  // a late block has been reported: later ones are not
 };
 
 }  // namespace ostrevane::lv2
