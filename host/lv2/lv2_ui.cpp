@@ -4,9 +4,9 @@
 // editor itself runs in the bridge. Every call comes on the host's UI thread.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
-#include <string>
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -83,7 +83,7 @@ int idle(LV2UI_Handle handle) {
 
 const void* extensionData(const char* uri) {
     static const LV2UI_Idle_Interface idleInterface{idle};
-    return std::string(uri) == LV2_UI__idleInterface ? &idleInterface : nullptr;
+    return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idleInterface : nullptr;
 }
 
 }  // namespace
