@@ -15,6 +15,7 @@ packages=(
   libx11-dev
   lv2-dev liblilv-dev lilv-utils jalv jackd2
   linux-perf
+  sox
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
 

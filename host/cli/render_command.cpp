@@ -205,8 +205,8 @@ int runRender(const RenderOptions& o) {
     std::vector<protocol::MidiEventRecord> records(protocol::kMaxEvents);
 
     auto writeFrames = [&](const float* frames, std::size_t count) {
-        writer.write(frames, count);
-        stats.add(frames, count);
+        // The summary describes the file: what an integer format clipped, not what the plug-in gave.
+        stats.add(writer.write(frames, count), count);
     };
     auto holds = [&](const char* when) {
         writer.close();
