@@ -7,6 +7,7 @@
 
 #include <ostrevane/errors.hpp>
 
+#include "install_prefix.hpp"
 #include "spawn.hpp"
 
 namespace ostrevane {
@@ -36,7 +37,7 @@ std::filesystem::path ownFile() {
 // the prefix the library was configured to be installed in.
 std::filesystem::path installedBridgeDir() {
     const auto besideUs = (ownFile().parent_path().parent_path() / "lib" / "ostrevane").lexically_normal();
-    const auto configured = std::filesystem::path(OSTREVANE_INSTALL_PREFIX) / "lib" / "ostrevane";
+    const auto configured = std::filesystem::path(detail::installPrefix()) / "lib" / "ostrevane";
     std::error_code ec;
     if (!std::filesystem::is_directory(besideUs, ec) && std::filesystem::is_directory(configured, ec))
         return configured;
