@@ -29,15 +29,6 @@ constexpr auto kBlockTimeout = std::chrono::seconds(10);
 constexpr auto kBridgeCheckInterval = std::chrono::milliseconds(100);
 constexpr const char* kNotLoaded = "the plug-in was not loaded";
 
-bool prefixExists(const WineSetup& wine) {
-    fs::path root = wine.prefix;
-    if (root.empty()) {
-        const char* home = std::getenv("HOME");
-        root = fs::path(home ? home : "/root") / ".wine";
-    }
-    return fs::exists(root / "system.reg");
-}
-
 std::string exitText(int code) {
     return code < 0 ? "killed by signal " + std::to_string(-code) : "exit code " + std::to_string(code);
 }
@@ -70,12 +61,8 @@ PluginSession::PluginSession(const std::string& pluginPath, const std::string& p
     checkWineCanOpen(absolute);
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
-    throwIfInterrupted(kNotLoaded);
     try {
-        if (!prefixExists(options.wine))
-            std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");
-        ensureWinePrefix(options.wine);
-        throwIfInterrupted(kNotLoaded);
+        prepareWinePrefix(options.wine, kNotLoaded);
         bridge_ = std::make_unique<Bridge>(options);
     } catch (const Error& e) {
         throw CliError(std::string("cannot start the bridge under Wine: ") + e.what());

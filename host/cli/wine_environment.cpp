@@ -1,7 +1,11 @@
 #include "wine_environment.hpp"
 
 #include "cli_error.hpp"
+#include "interruption.hpp"
 
+#include <ostrevane/errors.hpp>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -102,6 +106,41 @@ WineSetup wineSetupFor(Architecture arch) {
     }
     setup.bridgeDir = bridgeFolder(arch);
     return setup;
+}
+
+namespace {
+
+fs::path prefixRoot(const WineSetup& wine) {
+    if (!wine.prefix.empty()) return wine.prefix;
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "/root") / ".wine";
+}
+
+}  // namespace
+
+void prepareWinePrefix(const WineSetup& wine, const std::string& outcome) {
+    throwIfInterrupted(outcome);
+    const fs::path root = prefixRoot(wine);
+    if (fs::exists(root / "system.reg")) return;
+    const bool existed = fs::exists(root);
+    std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");
+    try {
+        ensureWinePrefix(wine);
+    } catch (const Error&) {
+        if (!interruptingSignal()) throw;
+    }
+    if (interruptingSignal()) {
+        // wineboot's helpers (services, device manager) are not our children.
+        stopWineServer(wine);
+        // The server writes system.reg, our mark of a finished prefix, as it ends.
+        std::error_code ec;
+        if (existed) {
+            fs::remove(root / "system.reg", ec);
+            throwIfInterrupted(outcome + "; the Wine prefix " + root.string() + " is finished on the next run");
+        }
+        fs::remove_all(root, ec);
+        throwIfInterrupted(outcome + "; the unfinished Wine prefix " + root.string() + " was removed");
+    }
 }
 
 }  // namespace ostrevane::cli

@@ -118,6 +118,18 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std:
     return finishTool(startTool(args, env));
 }
 
+// The tool's objects in /dev/shm carry its pid: "OstrevaneChannel_<pid>_<n>",
+// "OstrevaneVST2Shm_<pid>_<id>" and the request and response words.
+inline std::vector<std::string> sharedObjectsOf(pid_t pid) {
+    std::vector<std::string> found;
+    const std::string tag = "_" + std::to_string(pid) + "_";
+    for (const auto& entry : fs::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Ostrevane") && name.find(tag) != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
 struct Sound {
     int rate = 0;
     int channels = 0;
