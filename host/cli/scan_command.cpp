@@ -142,7 +142,9 @@ CLI::App* defineScan(CLI::App& app, ScanOptions& options) {
 int runScan(const ScanOptions& options) {
     std::vector<fs::path> roots(options.folders.begin(), options.folders.end());
     std::vector<ScanRow> rows;
-    for (const fs::path& plugin : findPlugins(roots)) rows.push_back(ScanRow{plugin, {}, false});
+    const PluginSearch search = findPlugins(roots);
+    for (const std::string& skipped : search.skipped) std::fprintf(stderr, "ostrevane: skipped %s\n", skipped.c_str());
+    for (const fs::path& plugin : search.plugins) rows.push_back(ScanRow{plugin, {}, false});
     for (ScanRow& row : rows) row.probe.format = pluginFormatOf(row.path.string());
 
     ScanCache cache(ScanCache::defaultFile());
