@@ -71,6 +71,12 @@ private:
     void runTimers();
     void restart();
     void wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    std::int32_t slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept;
+    struct UnheardOutputs {
+        std::size_t channels = 0;
+        std::string ports;  // their names, comma-separated
+    };
+    UnheardOutputs unheardOutputs() const;
     void fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 
     static bool __cdecl pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event);
@@ -110,9 +116,12 @@ private:
     std::unique_ptr<ClapEventList> events_;
     clap::OutputEvents outEvents_{};
     std::uint64_t steadyTime_ = 0;
-    // Every channel the slot does not carry reads silence and writes here.
+    // Every input channel the slot does not carry reads this silence.
     std::unique_ptr<float[]> silentInput_;
-    std::unique_ptr<float[]> discardOutput_;
+    // Every output channel the slot does not carry writes a buffer of its own
+    // (kMaxFrames each): toolkits map each channel onto one of their own and
+    // refuse buffers that share a pointer.
+    std::unique_ptr<float[]> outputScratch_;
 };
 
 std::unique_ptr<ForeignPlugin> createClapForeign();

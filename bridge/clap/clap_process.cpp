@@ -64,28 +64,34 @@ void ClapForeign::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noe
     }
 
     next = 0;
+    float* scratch = outputScratch_.get();
     for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
         const std::uint32_t count = outputChannelCounts_[port];
         float** first = outputChannels_.data() + next;
-        const auto index = static_cast<std::int32_t>(port);
         for (std::uint32_t channel = 0; channel < count; ++channel) {
-            float* target = discardOutput_.get();
-            if (channel < 2 && index == mainOutput_) {
-                target = slot->outputs[channel];
+            const std::int32_t slotChannel = slotOutputOf(static_cast<std::int32_t>(port), channel);
+            if (slotChannel >= 0) {
+                outputChannels_[next++] = slot->outputs[slotChannel];
             } else {
-                for (std::size_t k = 0; k < ports_.size(); ++k) {
-                    const OutputPort& pair = ports_[k];
-                    const auto ch = static_cast<std::int32_t>(channel);
-                    if (pair.bus == index && pair.firstChannel <= ch && ch < pair.firstChannel + pair.width) {
-                        target = slot->outputs[2 + 2 * k + static_cast<std::size_t>(ch - pair.firstChannel)];
-                        break;
-                    }
-                }
+                outputChannels_[next++] = scratch;
+                scratch += protocol::kMaxFrames;
             }
-            outputChannels_[next++] = target;
         }
         outputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
     }
+}
+
+// The slot output that carries a channel of an output port: the main pair,
+// else the pair of the port list that covers it; -1 for none.
+std::int32_t ClapForeign::slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept {
+    if (channel < 2 && port == mainOutput_) return static_cast<std::int32_t>(channel);
+    const auto ch = static_cast<std::int32_t>(channel);
+    for (std::size_t k = 0; k < ports_.size(); ++k) {
+        const OutputPort& pair = ports_[k];
+        if (pair.bus == port && pair.firstChannel <= ch && ch < pair.firstChannel + pair.width)
+            return static_cast<std::int32_t>(2 + 2 * k) + (ch - pair.firstChannel);
+    }
+    return -1;
 }
 
 void ClapForeign::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
