@@ -73,7 +73,7 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
     outputScratch_ = std::make_unique<float[]>(unheard.channels * protocol::kMaxFrames);
     if (unheard.channels > 0) logLine("clap load: unheard outputs: " + unheard.ports);
 
-    if (!plugin_->activate || !plugin_->activate(plugin_, sampleRate, 1, static_cast<std::uint32_t>(maxBlockFrames))) {
+    if (!activatePlugin(sampleRate)) {
         logLine("clap load: activate failed");
         return false;
     }

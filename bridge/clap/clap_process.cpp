@@ -10,8 +10,41 @@
 
 namespace ostrevane {
 
+namespace {
+// How long a block that asked for a restart waits for the main thread to
+// take it up (its tick is every 16 ms, but a loaded machine can hold it up
+// for long); it stops waiting at once when the main thread wants a pause for
+// a command of its own. The idle tick restarts the plug-in later then.
+constexpr DWORD kRestartWaitMs = 1000;
+}  // namespace
+
 void ClapForeign::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     markClapAudioThread();
+    runBlock(header, slot);
+    if (restartFromAudio.load()) awaitRestart();
+}
+
+// The restart happens between this block and the next, and the new latency
+// is published before this block is answered: where it happens in the audio
+// and what the host learns when no longer depend on the main thread's timing,
+// and no block is lost to it.
+void ClapForeign::awaitRestart() noexcept {
+    // CLAP wants stop_processing on the audio thread.
+    if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
+    // Parked before the request is cleared: the main thread, which leaves a
+    // restart asked from here to this hand-over, sees one or the other.
+    rendezvous_.store(kParked);
+    restartFromAudio.store(false);
+    const DWORD start = GetTickCount();
+    while (rendezvous_.load() != kNone) {
+        std::uint8_t parked = kParked;
+        const bool giveUp = pauseRequested.load() != 0 || GetTickCount() - start >= kRestartWaitMs;
+        if (giveUp && rendezvous_.compare_exchange_strong(parked, kNone)) return;
+        Sleep(1);
+    }
+}
+
+void ClapForeign::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (stopRequested_.load()) {
         if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
         stopAcknowledged_.store(true);

@@ -1,6 +1,7 @@
 // The ostrevane tool on CLAP files: description, the choice of one plug-in
 // in a file that holds several, parameters set by id, an instrument driven
-// from a MIDI file, and one with more outputs than the bridge carries.
+// from a MIDI file, one with more outputs than the bridge carries, and a
+// latency found once audio runs.
 #include "cli_support.hpp"
 
 #include <nlohmann/json.hpp>
@@ -111,6 +112,28 @@ TEST(CliClap, MultiOutputInstrumentPlaysOnItsFirstEightPairs) {
     ToolRun info = runTool({"info", clapPlugin("multi_out_synth").string()});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find(note), std::string::npos) << info.out;
+    fs::remove_all(dir);
+}
+
+// The delay settles on 4800 samples in its first block and asks for a
+// restart there: every render of the same input gives the same samples, the
+// latency is known from the start and compensation lines the output up with
+// the input exactly. (The tool's first block is one of silence.)
+TEST(CliClap, LatencyFoundInTheFirstBlockRendersTheSameEveryTime) {
+    fs::path dir = scratchDir();
+    const Sound in = ramp(48000);
+    writeSound(dir / "in.wav", in);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ToolRun run = runTool({"render", clapPlugin("late_latency").string(), "-i", (dir / "in.wav").string(), "-o",
+                               (dir / "out.wav").string(), "--block", "512", "--compensate-latency"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("latency: 4800 samples (compensated)\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("changed its latency"), std::string::npos) << run.out;
+        const Sound out = readSound(dir / "out.wav");
+        ASSERT_EQ(out.samples.size(), in.samples.size());
+        for (std::size_t i = 0; i < in.samples.size(); ++i) ASSERT_EQ(out.samples[i], in.samples[i]) << i;
+    }
     fs::remove_all(dir);
 }
 
