@@ -3,6 +3,7 @@
 #include "bridge_faults.hpp"
 #include "cli_error.hpp"
 #include "interruption.hpp"
+#include "unheard_outputs.hpp"
 #include "wine_environment.hpp"
 
 #include <ostrevane/errors.hpp>
@@ -162,6 +163,10 @@ std::int32_t PluginSession::settleLatency(std::uint32_t frames) {
     processBlock(block, out, "processing a first block of silence");
     instance_->pollChanges();  // what changed so far is taken into account here
     return std::max<std::int32_t>(0, instance_->latency());
+}
+
+std::optional<std::string> PluginSession::unheardOutputs() const {
+    return unheardOutputsNote(bridge_->log().messages());
 }
 
 void PluginSession::loadStateFile(const std::string& file, bool force, std::vector<std::string>& notes) {

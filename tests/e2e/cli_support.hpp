@@ -177,6 +177,7 @@ struct Note {
     int offPulse;
     int key;
     int velocity;
+    int channel = 0;  // 0 to 15
 };
 
 // A format-1 file at 480 pulses per quarter: tempo changes (pulse, BPM) on a
@@ -196,8 +197,8 @@ inline void writeMidi(const fs::path& path, const std::vector<std::pair<int, dou
         smf_track_add_event_pulses(conductor, smf_event_new_from_pointer(tempo, sizeof tempo), pulse);
     }
     for (const Note& n : notes) {
-        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90, n.key, n.velocity), n.onPulse);
-        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80, n.key, 0), n.offPulse);
+        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90 | n.channel, n.key, n.velocity), n.onPulse);
+        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80 | n.channel, n.key, 0), n.offPulse);
     }
     ASSERT_EQ(smf_save(smf, path.c_str()), 0);
     smf_delete(smf);
