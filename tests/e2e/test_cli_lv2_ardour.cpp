@@ -5,11 +5,7 @@
 // an audio track shows whether a bundle declares the transport where Ardour
 // sends it: if not, the plug-in sees a stopped song.
 #include "lv2_host_support.hpp"
-#include "x11_support.hpp"  // waitUntil
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "child_process.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -20,30 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const fs::path kArdourFiles = OSTREVANE_TEST_ARDOUR_DIR;
-
-// Runs the command with its output in `log`; killed when it outlasts
-// `limit`. The exit code, or -1 when it was killed or could not start.
-int runBounded(std::vector<std::string> args, const fs::path& log, std::chrono::seconds limit) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!spawned) return -1;
-    int status = 0;
-    if (!e2e::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Ardour with a home, configuration and LV2 path of the test's own, and its
 // session in the build tree.
@@ -75,10 +47,11 @@ struct ArdourHome {
 TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
     SyncedHome home({"time_probe", "gain"});
     ArdourHome ardour(home);
-    const int exit = runBounded({"ardour7-lua", (kArdourFiles / "transport_export.lua").string(), ardour.session.string(),
-                                 ardour.exports.string(), "urn:ostrevane:vst2:4F734678:time-probe",
-                                 "urn:ostrevane:vst2:4F734678:gain"},
-                                ardour.log, 90s);
+    e2e::Child lua({"ardour7-lua", (kArdourFiles / "transport_export.lua").string(), ardour.session.string(),
+                    ardour.exports.string(), "urn:ostrevane:vst2:4F734678:time-probe",
+                    "urn:ostrevane:vst2:4F734678:gain"},
+                   ardour.log);
+    const int exit = lua.wait(90s);
     const std::string log = readText(ardour.log);
     ASSERT_EQ(exit, 0) << log;
     ASSERT_NE(log.find("exported"), std::string::npos) << log;
