@@ -47,11 +47,13 @@ TEST(Lv2Bundle, DescriptionRoundTripsWithLineBreaksTakenOutOfNames) {
     EXPECT_EQ(back.parameters[0].name, "Cut\toff freq");
     EXPECT_DOUBLE_EQ(back.parameters[0].min, -1.0);
     EXPECT_DOUBLE_EQ(back.parameters[0].value, 0.25);
-    // Ports: 0 inputs, 2 outputs, events, latency, then the controls.
+    // Ports: 0 inputs, 2 outputs, events, latency, the controls, then the
+    // transport, after the ports of bundles synced before it.
     EXPECT_EQ(back.eventPort(), 2u);
     EXPECT_EQ(back.latencyPort(), 3u);
     EXPECT_EQ(back.firstControlPort(), 4u);
-    EXPECT_EQ(back.portCount(), 6u);
+    EXPECT_EQ(back.transportPort(), 6u);
+    EXPECT_EQ(back.portCount(), 7u);
 }
 
 TEST(Lv2Bundle, UnreadableDescriptionsNameTheLine) {
