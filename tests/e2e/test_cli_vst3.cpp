@@ -29,7 +29,7 @@ TEST(CliVst3, InfoDescribesBundlesAndSingleFiles) {
     };
     const Case cases[] = {
         {bundle("aux_buses"), {}, 4, 10, {"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}},
-        {bundle("gain") / "Contents" / "x86_64-win" / "gain.vst3", {}, 2, 2, {}},
+        {bundle("gain") / "Contents" / e2e::vst3ArchFolder() / "gain.vst3", {}, 2, 2, {}},
         {bundle("first_class_fails"), {"--plugin-id", "01001c0f000000000000000000000001"}, 2, 2, {}},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,7 @@ TEST_F(Probe, Vst2PluginsAreClassifiedByTheirFlagsAndFaults) {
         const ProbeResult result = probe(path);
         EXPECT_EQ(result.probeClass, c.expected) << c.name << "\n" << joined(result.log);
         EXPECT_EQ(result.format, PluginFormat::vst2);
-        EXPECT_EQ(result.arch, BridgeArch::x86_64);
+        EXPECT_EQ(result.arch, arch());
         // The final line names the path as given, in its Unix form.
         EXPECT_EQ(result.log.back(), "probe: " + path.string() + " -> " + std::to_string(c.code)) << c.name;
         EXPECT_EQ(countOf(result.log, "probe: message boxes answered silently (9 entry points)"), 1) << c.name;
@@ -109,7 +109,7 @@ TEST_F(Probe, Vst3ModulesAreClassifiedByTheSubCategoriesOfTheirFirstAudioClass) 
         {(vst3 / "delay_subcategory.vst3").string(), ProbeClass::effect, 11},           // Fx|Delay
         {(vst3 / "gain.vst3").string(), ProbeClass::effect, 11},  // no IPluginFactory2
         {(vst3 / "gain.vst3").string() + "/", ProbeClass::effect, 11},
-        {(vst3 / "gain.vst3" / "Contents" / "x86_64-win" / "gain.vst3").string(), ProbeClass::effect, 11},
+        {(vst3 / "gain.vst3" / "Contents" / vst3ArchFolder() / "gain.vst3").string(), ProbeClass::effect, 11},
         {(vst3 / "renamed_binary.vst3").string(), ProbeClass::effect, 11},  // found by listing its folder
         {(vst3 / "crash_factory.vst3").string(), ProbeClass::crashed, 3},
         {empty.string(), ProbeClass::unusable, 2},
