@@ -25,7 +25,10 @@ int fail(const std::string& message, ostrevane::cli::ExitCode code) {
 // A failure that a signal caused is reported as the interruption it was.
 int failOrInterrupted(const std::string& message, ostrevane::cli::ExitCode code) {
     using namespace ostrevane::cli;
-    if (int signal = interruptingSignal()) return fail(interruptionText(signal, "the command stopped before it finished"), ExitCode::failure);
+    if (int signal = interruptingSignal()) {
+        const Interrupted interrupted(signal, "the command stopped before it finished");
+        return fail(interrupted.what(), interrupted.code());
+    }
     return fail(message, code);
 }
 

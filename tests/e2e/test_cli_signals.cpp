@@ -9,20 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace cli_test;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // The tool's objects in /dev/shm carry its pid: "OstrevaneChannel_<pid>_<n>",
 // "OstrevaneVST2Shm_<pid>_<id>" and the request and response words.
@@ -34,24 +24,6 @@ std::vector<std::string> sharedObjectsOf(pid_t pid) {
         if (name.starts_with("Ostrevane") && name.find(tag) != std::string::npos) found.push_back(name);
     }
     return found;
-}
-
-// The processes whose parent is `pid`.
-std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = readText(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return children;
 }
 
 }  // namespace
@@ -115,7 +87,7 @@ TEST(CliSignals, EveryPhaseOfEveryCommandCleansUpOnASignal) {
         ::kill(tool.pid, c.signal);
         ToolRun run = finishTool(tool);
         ASSERT_TRUE(reached) << c.what << ": " << run.err;
-        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.rfind("ostrevane: error: " + c.outcome, 0), 0u) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
         EXPECT_EQ(sharedObjectsOf(tool.pid), std::vector<std::string>{}) << c.what;
