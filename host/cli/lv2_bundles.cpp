@@ -51,11 +51,17 @@ void writeText(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-std::string lv2UriOf(const PluginIdentity& identity, const ListedPlugin& plugin) {
+std::string lv2UriOf(const PluginIdentity& identity, const ListedPlugin& plugin, BridgeArch arch) {
     const std::string kind = slug(kindName(identity.kind));
-    if (identity.id.empty()) return "urn:ostrevane:" + kind + ":file:" + shortHash(plugin);
-    if (identity.kind == PluginKind::vst2) return "urn:ostrevane:vst2:" + identity.id + ":" + slug(identity.name);
-    return "urn:ostrevane:" + kind + ":" + slug(identity.id);
+    std::string uri;
+    if (identity.id.empty()) {
+        uri = "urn:ostrevane:" + kind + ":file:" + shortHash(plugin);
+    } else if (identity.kind == PluginKind::vst2) {
+        uri = "urn:ostrevane:vst2:" + identity.id + ":" + slug(identity.name);
+    } else {
+        uri = "urn:ostrevane:" + kind + ":" + slug(identity.id);
+    }
+    return arch == BridgeArch::i386 ? uri + ":x86" : uri;
 }
 
 fs::path wrapperLibrary() {
@@ -107,7 +113,7 @@ BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeCla
     PluginSession session(plugin.path.string(), plugin.pluginId, kSyncRate, kSyncBlock);
     const WineSetup wine = wineSetupFor(session.binary().arch);
     BundleDescription d;
-    d.uri = lv2UriOf(session.identity(), plugin);
+    d.uri = lv2UriOf(session.identity(), plugin, wine.arch);
     d.name = session.identity().name;
     d.pluginPath = plugin.path;
     d.pluginId = plugin.pluginId;

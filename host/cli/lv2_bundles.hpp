@@ -33,8 +33,11 @@ std::string bundleName(const ListedPlugin& plugin);
 // it after its file moves: "urn:ostrevane:vst2:<id>:<name>" (a VST2 id is
 // four characters that different plug-ins share now and then),
 // "urn:ostrevane:vst3:<class id>", "urn:ostrevane:clap:<id>", or by the
-// file's path and id when the bridge named no identity.
-std::string lv2UriOf(const PluginIdentity& identity, const ListedPlugin& plugin);
+// file's path and id when the bridge named no identity. The 32-bit and 64-bit
+// builds of one plug-in share their identity but are two LV2 plug-ins, which
+// hosts tell apart by URI only: the 32-bit one's ends in ":x86". The 64-bit
+// one keeps the URI it always had, which projects store.
+std::string lv2UriOf(const PluginIdentity& identity, const ListedPlugin& plugin, BridgeArch arch);
 
 struct SyncedBundle {
     std::filesystem::path folder;
