@@ -16,25 +16,18 @@
 
 namespace {
 
-void report(const std::string& message) {
+int fail(const std::string& message, ostrevane::cli::ExitCode code) {
     std::fflush(stdout);
     std::fprintf(stderr, "ostrevane: error: %s\n", message.c_str());
-}
-
-int fail(const std::string& message, ostrevane::cli::ExitCode code) {
-    report(message);
     return static_cast<int>(code);
 }
-
-// A command a signal ended exits as shells report it: 128 + the signal's number.
-int signalExit(int signal) { return 128 + signal; }
 
 // A failure that a signal caused is reported as the interruption it was.
 int failOrInterrupted(const std::string& message, ostrevane::cli::ExitCode code) {
     using namespace ostrevane::cli;
     if (int signal = interruptingSignal()) {
-        report(interruptionText(signal, "the command stopped before it finished"));
-        return signalExit(signal);
+        const Interrupted interrupted(signal, "the command stopped before it finished");
+        return fail(interrupted.what(), interrupted.code());
     }
     return fail(message, code);
 }
@@ -87,12 +80,10 @@ int main(int argc, char** argv) {
         const int code = runCommand(line, scan, scanCommand, show, showCommand, sync, syncCommands);
         // A command that ends in order after a signal (show closing its
         // window) still says it was interrupted.
-        if (int signal = interruptingSignal()) return signalExit(signal);
+        if (int signal = interruptingSignal()) return static_cast<int>(Interrupted(signal, "").code());
         return code;
     } catch (const Interrupted& e) {
-        // Thrown only once a signal has arrived.
-        report(e.what());
-        return signalExit(interruptingSignal());
+        return fail(e.what(), e.code());
     } catch (const CliError& e) {
         return failOrInterrupted(e.what(), e.code());
     } catch (const ostrevane::Error& e) {

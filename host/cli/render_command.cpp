@@ -223,7 +223,7 @@ int runRender(const RenderOptions& o) {
         for (std::int64_t pos = 0; !alignment.done(); pos += block) {
             if (int signal = interruptingSignal()) {
                 progress.finish();
-                throw Interrupted(interruptionText(signal, holds("so far")));
+                throw Interrupted(signal, holds("so far"));
             }
             readInto(in.audio, fileBuffer, block, mainTargets);
             if (in.sidechain) readInto(in.sidechain, fileBuffer, block, sidechainTargets);

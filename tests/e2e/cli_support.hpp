@@ -14,12 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -112,6 +115,42 @@ inline ToolRun finishTool(const StartedTool& tool) {
     fs::remove(tool.outFile);
     fs::remove(tool.errFile);
     return run;
+}
+
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The processes whose parent is `pid`.
+inline std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = readText(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Whether a child of `pid` has `text` in its command line (the bridge probing
+// or loading a plug-in names its file there).
+inline bool childRunsWith(pid_t pid, const std::string& text) {
+    for (pid_t child : childrenOf(pid))
+        if (readText("/proc/" + std::to_string(child) + "/cmdline").find(text) != std::string::npos) return true;
+    return false;
 }
 
 inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
