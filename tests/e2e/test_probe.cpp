@@ -215,6 +215,21 @@ TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
     EXPECT_STREQ(probeClassName(result.probeClass), "cannot run 32-bit here");
 }
 
+TEST_F(ProbeWithoutDisplay, APluginWhoseToolkitStartsThreadsAndWindowsAtLoadIsNeverHung) {
+    // Such a plug-in's loader work used to meet the dialog watcher's first
+    // calls into user32 and deadlock on the loader lock, one probe in a few;
+    // without a display most often.
+    ProbeOptions options;
+    options.wine = windowedWine();
+    options.environment = {{"DISPLAY", ""}};  // none wanted: no X server of the library's either
+    options.timeout = std::chrono::seconds(30);
+    for (int run = 1; run <= 20; ++run) {
+        const ProbeResult result = probePlugin(pluginDir() / "toolkit_windows_at_load.dll", options);
+        ASSERT_EQ(result.probeClass, ProbeClass::instrument) << "run " << run << "\n" << joined(result.log);
+        EXPECT_FALSE(result.hadDisplay);
+    }
+}
+
 TEST_F(ProbeWithoutDisplay, TheProbeGetsAnXServerOfItsOwnAndDialogsAreAnsweredAsOnADesktop) {
     ProbeOptions options;
     options.wine = windowedWine();
