@@ -6,6 +6,7 @@
 // window with an OpenGL context. None of it is ever shown. An instrument, so
 // that a probe that comes back at all has read the flags.
 #include "common/editor_window.hpp"
+#include "common/gl_context.hpp"
 #include "fixture.hpp"
 
 using namespace fixture;
@@ -79,15 +80,7 @@ void startThread(LPTHREAD_START_ROUTINE routine) {
 void createGlWindow() {
     const HWND window = createHiddenWindow();
     if (window == nullptr) return;
-    const HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR format{};
-    format.nSize = sizeof format;
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = 32;
-    const int chosen = ChoosePixelFormat(dc, &format);
-    if (chosen != 0 && SetPixelFormat(dc, chosen, &format)) wglCreateContext(dc);
+    createGlContext(GetDC(window));
 }
 
 }  // namespace
