@@ -56,12 +56,11 @@ Silencer::~Silencer() {
 void Silencer::start() {
     if (running_.exchange(true)) return;
     if (focusProtection_) rememberForeground(focus_);
-    std::latch firstPassDone(1);
-    watcher_ = std::thread([this, &firstPassDone] { watch(firstPassDone); });
-    firstPassDone.wait();
+    watcher_ = std::thread([this] { watch(); });
+    firstPassDone_.wait();
 }
 
-void Silencer::watch(std::latch& firstPassDone) {
+void Silencer::watch() {
     const DWORD ownProcess = GetCurrentProcessId();
     WinEventHook dialogEvents{SetWinEventHook(EVENT_SYSTEM_DIALOGSTART, EVENT_OBJECT_SHOW, nullptr,
                                               forwardWindowEvent, ownProcess, 0, WINEVENT_OUTOFCONTEXT)};
@@ -77,7 +76,7 @@ void Silencer::watch(std::latch& firstPassDone) {
     // first calls cannot meet a plug-in's DllMain half-way and deadlock.
     GetSystemMetrics(SM_CXVIRTUALSCREEN);
     pass(0);
-    firstPassDone.count_down();  // the last use: start() returns and drops it
+    firstPassDone_.count_down();
     for (unsigned loop = 1; running_.load(); ++loop) {
         Sleep(focusProtection_ ? kFocusLoopMs : kPlainLoopMs);
         pass(loop);

@@ -34,13 +34,14 @@ public:
     void start();
 
 private:
-    void watch(std::latch& firstPassDone);
+    void watch();
     void pass(unsigned loop);
     void pumpMessages();
     void scan();
     void onWindowEvent(HWND window);
 
     std::atomic<bool> running_{false};
+    std::latch firstPassDone_{1};       // lives until the watcher is joined
     std::thread watcher_;
     std::vector<HWND> handledDialogs_;  // watcher thread
     ReportSink sink_;
