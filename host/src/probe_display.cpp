@@ -10,6 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include <ostrevane/errors.hpp>
+
 #include "spawn.hpp"
 
 namespace ostrevane::detail {
@@ -67,7 +69,12 @@ public:
             request.program = *program;
             // -noreset: the server stays usable when the last bridge leaves.
             request.arguments = {"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-            auto server = spawnChild(std::move(request));
+            std::shared_ptr<ChildRecord> server;
+            try {
+                server = spawnChild(std::move(request));
+            } catch (const Error&) {
+                return;  // no display, as without Xvfb: not a reason to fail the probe
+            }
             if (serverReady(number, *server)) {
                 server_ = std::move(server);
                 name_ = name;
