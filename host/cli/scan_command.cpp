@@ -27,7 +27,8 @@ struct ScanRow {
     fs::path path;
     CachedProbe probe;
     bool cached = false;
-    bool answered = false;  // from the cache or from a probe that ran to its end
+    bool answered = false;        // from the cache or from a probe that ran to its end
+    bool withoutDisplay = false;  // probed with no X display at all
 };
 
 // "scanning 3/12" on standard error, only when it is a terminal.
@@ -71,6 +72,7 @@ void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsig
             try {
                 const ProbeResult result = probePlugin(row.path, options);
                 probe = CachedProbe{result.probeClass, result.format, result.arch};
+                row.withoutDisplay = !result.hadDisplay;
             } catch (const Error&) {
                 // The bridge could not be started for it: unusable.
             }
@@ -202,12 +204,19 @@ int runScan(const ScanOptions& options) {
         prepareWinePrefix(probe.wine, "nothing was probed");
         const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
         probeAll(pending, probe, jobs);
+        bool withoutDisplay = false;
         for (const ScanRow* row : pending) {
             const auto stamp = stampOf(row->path);
-            // A hang depends on the time limit and the machine's load: ask again next time.
-            if (row->answered && stamp && row->probe.probeClass != ProbeClass::hung)
+            withoutDisplay = withoutDisplay || row->withoutDisplay;
+            // A hang depends on the time limit and the machine's load, an answer given without a
+            // display on whether the plug-in asked through a dialog: ask again next time.
+            if (row->answered && stamp && row->probe.probeClass != ProbeClass::hung && !row->withoutDisplay)
                 cache.store(row->path, *stamp, row->probe);
         }
+        if (withoutDisplay)
+            std::fprintf(stderr, "warning: no X display (DISPLAY is not set and no Xvfb could be started): a plug-in "
+                                 "that asks through a dialog may be classed otherwise than on a desktop, so these "
+                                 "answers are not cached\n");
         cache.save();
     }
 

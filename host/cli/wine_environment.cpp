@@ -25,19 +25,6 @@ std::string env(const char* name) {
 
 bool isExecutable(const fs::path& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
-std::optional<fs::path> onPath(const std::string& name) {
-    std::string path = env("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        fs::path candidate = fs::path(path.substr(start, end - start)) / name;
-        if (end > start && isExecutable(candidate)) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 const char* bridgeFileName(Architecture arch) {
     return arch == Architecture::x86_64 ? "OstrevanePluginHost64.exe" : "OstrevanePluginHost32.exe";
 }
@@ -74,7 +61,7 @@ fs::path wine64Loader() {
         return chosen;
     }
     if (isExecutable("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
-    if (auto found = onPath("wine64")) return *found;
+    if (auto found = programOnPath("wine64")) return *found;
     throw CliError("Wine not found: install Wine (Debian: apt install wine wine64) or set OSTREVANE_WINE to "
                    "the wine64 loader");
 }

@@ -187,3 +187,24 @@ TEST(CliScan, AMissingFolderIsNamedInTheError) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "ostrevane: error: folder not found: /nonexistent/plugins\n");
 }
+
+TEST(CliScan, AnswersGivenWithoutAnyDisplayAreWarnedAboutAndNotCached) {
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
+    // No DISPLAY, and no Xvfb on the PATH to start one with.
+    const fs::path emptyPath = folder.root / "bin";
+    fs::create_directories(emptyPath);
+    for (int scan = 0; scan < 2; ++scan) {
+        const ToolRun run = runTool({"scan", folder.plugins.string()},
+                                    {{"XDG_CACHE_HOME", folder.cache.string()},
+                                     {"WINEPREFIX", e2e::windowedWine().prefix.string()},
+                                     {"OSTREVANE_WINE", folder.wine64.string()},
+                                     {"DISPLAY", ""},
+                                     {"PATH", emptyPath.string()}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("warning: no X display"), std::string::npos) << run.err;
+    }
+}
