@@ -17,6 +17,8 @@ using vst2e2e::acquire;
 
 constexpr Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
 constexpr Rgb kOpenGlColour{0xCC, 0x33, 0x66};  // editor_opengl.dll
+constexpr Rgb kClockEven{0x1E, 0x90, 0xFF};     // editor_vblank_clock.dll, even ticks
+constexpr Rgb kClockOdd{0xFF, 0x8C, 0x00};      // and odd ones
 
 class VstEditor : public e2e::WindowedBridgeTest {
 protected:
@@ -52,6 +54,27 @@ TEST_F(VstEditor, EmbeddedOpenGlEditorIsDrawn) {
     instance->showEditor(host.id(), keepParentSize());
     EXPECT_TRUE(host.waitFor([](auto& w) { return showsRectangle(w, kOpenGlColour, 256, 256); }, kPaintWait))
         << "corner " << e2e::describe(host.pixel(0, 0)) << ", far corner " << e2e::describe(host.pixel(255, 255));
+}
+
+// An editor that repaints as JUCE 7 does (a repaint waits for a vertical
+// blank from DXGI on the monitor the editor was on when created) changes its
+// picture by itself once embedded: nothing here exposes or remaps the window.
+// Under Wine it stayed frozen, as created off-screen it had no monitor, and
+// Wine's DXGI fails the wait.
+TEST_F(VstEditor, VBlankDrivenEditorRepaintsLive) {
+    auto instance = load(1, "editor_vblank_clock");
+    instance->showEditor(host.id(), keepParentSize());
+    Rgb first{};
+    ASSERT_TRUE(host.waitFor(
+        [&](auto& w) {
+            first = w.pixel(150, 100);
+            return first == kClockEven || first == kClockOdd;
+        },
+        kPaintWait))
+        << e2e::describe(host.pixel(150, 100));
+    const Rgb other = first == kClockEven ? kClockOdd : kClockEven;
+    EXPECT_TRUE(host.waitFor([&](auto& w) { return w.pixel(150, 100) == other; }, kPaintWait));
+    EXPECT_TRUE(host.waitFor([&](auto& w) { return w.pixel(150, 100) == first; }, kPaintWait));
 }
 
 // A click makes the fixture ask for 420 x 260: the size is published, Wine's
