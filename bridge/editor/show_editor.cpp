@@ -6,6 +6,7 @@
 #include "editor/editor_size.hpp"
 #include "editor/editor_window.hpp"
 #include "editor/keyboard_hook.hpp"
+#include "editor/vblank_wait.hpp"
 #include "transport/shared_fields.hpp"
 #include "vst2/vst2_editor.hpp"
 
@@ -36,7 +37,7 @@ HWND createShownWindow(EditorSlots editor, std::int32_t width, std::int32_t heig
 }
 
 // The window is open and sized: publish the X11 window and the size, hand the
-// window to the keyboard hook, and tell.
+// window to the keyboard hook, see to vertical blanks, and tell.
 void publishOpenEditor(EditorSlots editor, protocol::SharedBlock* shared, std::int32_t width,
                        std::int32_t height) {
     const std::uint32_t x11Window = x11WindowOf(editor.window);
@@ -45,6 +46,7 @@ void publishOpenEditor(EditorSlots editor, protocol::SharedBlock* shared, std::i
     editor.open = true;
     recordAndPublishEditorSize(editor, width, height);
     registerEditorWindow(editor.window, shared);
+    ensureVBlankWait();
     logLine("showEditor: open, size " + std::to_string(width) + "x" + std::to_string(height) + ", X11 window " +
             std::to_string(x11Window));
 }
