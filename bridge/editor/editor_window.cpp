@@ -15,8 +15,20 @@ constexpr UINT kResizeFlags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
 // the owner: width in wParam, height in lParam.
 constexpr UINT kResizeMessage = WM_APP + 0x2E;
 
+// Editors that choose their monitor when created, and again only when told
+// that their own position changed (JUCE 7 picks its vertical-blank source so),
+// would keep the "no monitor" of the off-screen start: a frame change that
+// moves nothing tells each window inside that its position changed. Posted
+// to windows of other threads, so that it never waits for them.
+BOOL CALLBACK tellPositionChanged(HWND inner, LPARAM) {
+    SetWindowPos(inner, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_ASYNCWINDOWPOS);
+    return TRUE;
+}
+
 // The window starts off-screen, where Wine does not draw it; when the host's
-// embedding brings it onto a monitor it is repainted once in full.
+// embedding brings it onto a monitor it is repainted once in full, and the
+// windows inside learn where they are.
 void trackMonitorPresence(HWND window) {
     RECT rect;
     const bool onMonitor = GetWindowRect(window, &rect) && MonitorFromRect(&rect, MONITOR_DEFAULTTONULL);
@@ -24,6 +36,7 @@ void trackMonitorPresence(HWND window) {
     if (onMonitor && !marked) {
         SetPropW(window, kOnScreenProperty, reinterpret_cast<HANDLE>(1));
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        EnumChildWindows(window, tellPositionChanged, 0);
     } else if (!onMonitor && marked) {
         SetPropW(window, kOnScreenProperty, nullptr);
     }
