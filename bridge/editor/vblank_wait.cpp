@@ -87,15 +87,15 @@ bool replaceSlot(void** slot, void* replacement) {
     return true;
 }
 
-DWORD WINAPI installVBlankWait(void*) {
+void installVBlankWait() {
     std::string why;
     const ComRef<IDXGIOutput> output = firstOutput(why);
     if (!output) {
         logLine("editor: vertical-blank wait left alone (" + why + ")");
-        return 0;
+        return;
     }
     const HRESULT answer = output->WaitForVBlank();
-    if (SUCCEEDED(answer)) return 0;
+    if (SUCCEEDED(answer)) return;
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const DWORD hz = refreshRate();
@@ -110,7 +110,6 @@ DWORD WINAPI installVBlankWait(void*) {
     logLine(std::string("editor: DXGI WaitForVBlank failed with ") + code +
             (replaced ? "; outputs now wait for the next refresh at " + std::to_string(hz) + " Hz"
                       : "; its table could not be written"));
-    return 0;
 }
 
 }  // namespace
@@ -119,12 +118,7 @@ void ensureVBlankWait() {
     static bool started = false;  // command thread only
     if (started || !GetModuleHandleW(L"dxgi.dll")) return;
     started = true;
-    const HANDLE thread = CreateThread(nullptr, 0, installVBlankWait, nullptr, 0, nullptr);
-    if (!thread) {
-        logLine("editor: vertical-blank wait left alone (no thread, gle=" + std::to_string(GetLastError()) + ")");
-        return;
-    }
-    CloseHandle(thread);
+    installVBlankWait();
 }
 
 }  // namespace ostrevane

@@ -6,15 +6,16 @@
 // gets one that sleeps until the display's next refresh and succeeds.
 //
 // Looking needs a DXGI factory, which takes Wine a second or two to make: it
-// is done once per process, only when the plug-ins use DXGI, and on a thread
-// of its own so that no command waits for it.
+// is done once per process, and only when the plug-ins use DXGI. It runs on
+// the command thread: made on a thread of its own while the editor's toolkit
+// made its factory, Wine at times never painted the editor.
 #pragma once
 
 namespace ostrevane {
 
 // Command thread, after an editor has opened. When dxgi.dll is loaded (a
-// plug-in uses it) and the wait has not been looked at yet, starts a thread
-// that looks, replaces it if it fails, and says so in the log.
+// plug-in uses it) and the wait has not been looked at yet, looks, replaces
+// it if it fails, and says so in the log.
 void ensureVBlankWait();
 
 }  // namespace ostrevane
