@@ -4,7 +4,8 @@
 // show inside that window at its size, its own resize must reach the host
 // through ui:resize, and a parameter moved in it the host's control port.
 // Last, a real host from Debian does all of it: jalv.gtk3, on a JACK server
-// with the dummy driver, embeds the editor through suil into its Gtk window.
+// with the dummy driver, embeds the editor through suil into its Gtk window,
+// where an editor that repaints on vertical blanks keeps repainting.
 // The LV2 headers first: Xlib defines Bool, a member name of the atom forge.
 #include "lv2_host_support.hpp"
 #include "child_process.hpp"
@@ -27,6 +28,10 @@ namespace {
 
 constexpr e2e::Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
 constexpr const char* kEditor = "urn:ostrevane:vst2:4F734678:editor-solid-colour";
+constexpr e2e::Rgb kClockEven{0x1E, 0x90, 0xFF};  // editor_vblank_clock.dll, even ticks
+constexpr e2e::Rgb kClockOdd{0xFF, 0x8C, 0x00};   // and odd ones
+constexpr const char* kClock = "urn:ostrevane:vst2:4F734678:editor-vblank-clock";
+constexpr std::size_t kEditorArea = 300 * 200;
 
 // The plug-in's X11 UI as lilv describes it: its URI and binary.
 struct UiEntry {
@@ -216,23 +221,57 @@ std::size_t screenPixelsOf(e2e::Rgb colour) {
     return count;
 }
 
+// jalv.gtk3 with the UI of `uri` open, on a JACK server of the test's own
+// with no sound card.
+void startJalv(const SyncedHome& home, const char* uri, std::optional<e2e::Child>& jack,
+               std::optional<e2e::Child>& jalv) {
+    ::setenv("JACK_DEFAULT_SERVER", ("ostrevane-test-" + std::to_string(::getpid())).c_str(), 1);
+    ::setenv("LV2_PATH", (home.lv2.string() + ":/usr/lib/lv2").c_str(), 1);
+    jack.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
+                 home.root / "jackd.log");
+    ASSERT_TRUE(jack->started());
+    ASSERT_EQ(std::system("jack_wait --wait --timeout 20 > /dev/null"), 0) << readText(home.root / "jackd.log");
+    jalv.emplace(std::vector<std::string>{"jalv.gtk3", "--ui-uri", std::string(uri) + "#ui", uri},
+                 home.root / "jalv.log");
+    ASSERT_TRUE(jalv->started());
+}
+
 }  // namespace
 
 TEST(CliLv2Ui, JalvAGtkHostFromDebianEmbedsTheEditorInItsWindow) {
     e2e::Xvfb xvfb;
     SyncedHome home({"editor_solid_colour"}, e2e::windowedWine());
-    // A JACK server of the test's own, with no sound card.
-    ::setenv("JACK_DEFAULT_SERVER", ("ostrevane-test-" + std::to_string(::getpid())).c_str(), 1);
-    ::setenv("LV2_PATH", (home.lv2.string() + ":/usr/lib/lv2").c_str(), 1);
-    e2e::Child jack({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, home.root / "jackd.log");
-    ASSERT_TRUE(jack.started());
-    ASSERT_EQ(std::system("jack_wait --wait --timeout 20 > /dev/null"), 0) << readText(home.root / "jackd.log");
-
-    e2e::Child jalv({"jalv.gtk3", "--ui-uri", std::string(kEditor) + "#ui", kEditor}, home.root / "jalv.log");
-    ASSERT_TRUE(jalv.started());
+    std::optional<e2e::Child> jack, jalv;
+    ASSERT_NO_FATAL_FAILURE(startJalv(home, kEditor, jack, jalv));
     // All of the editor's 300 x 200 pixels, and no more, on the screen.
     std::size_t shown = 0;
-    EXPECT_TRUE(e2e::waitUntil([&] { return (shown = screenPixelsOf(kSolidColour)) == 300 * 200; }, 30s))
+    EXPECT_TRUE(e2e::waitUntil([&] { return (shown = screenPixelsOf(kSolidColour)) == kEditorArea; }, 30s))
         << shown << " pixels of the editor's colour\n"
         << readText(home.root / "jalv.log");
+}
+
+// An editor that repaints on vertical blanks, as JUCE 7 editors do, changes
+// its picture inside jalv by itself; it used to stay as first drawn until the
+// window was exposed.
+TEST(CliLv2Ui, JalvShowsAnEditorThatRepaintsOnVerticalBlanksLive) {
+    e2e::Xvfb xvfb;
+    SyncedHome home({"editor_vblank_clock"}, e2e::windowedWine());
+    std::optional<e2e::Child> jack, jalv;
+    ASSERT_NO_FATAL_FAILURE(startJalv(home, kClock, jack, jalv));
+    e2e::Rgb first{};
+    std::size_t even = 0;
+    std::size_t odd = 0;
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] {
+            even = screenPixelsOf(kClockEven);
+            odd = screenPixelsOf(kClockOdd);
+            first = even == kEditorArea ? kClockEven : odd == kEditorArea ? kClockOdd : e2e::Rgb{};
+            return even == kEditorArea || odd == kEditorArea;
+        },
+        30s))
+        << even << " and " << odd << " pixels of the two colours\n"
+        << readText(home.root / "jalv.log");
+    const e2e::Rgb other = first == kClockEven ? kClockOdd : kClockEven;
+    EXPECT_TRUE(e2e::waitUntil([&] { return screenPixelsOf(other) == kEditorArea; }, 15s));
+    EXPECT_TRUE(e2e::waitUntil([&] { return screenPixelsOf(first) == kEditorArea; }, 15s));
 }
