@@ -2,7 +2,9 @@
 // it wraps: written by the tool, read by the wrapper when a host instantiates
 // it. The port order is fixed here, so that the Turtle files and the wrapper
 // agree: audio inputs, audio outputs, the event input (MIDI and the host's
-// transport), the latency output, then one control input per parameter.
+// transport), the latency output, then one control port per parameter: an
+// input, or an output for a read-only parameter (meters), which the plug-in
+// sets itself.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +47,8 @@ struct BundleDescription {
 };
 
 // "ostrevane.conf": one "key value" line each, parameters as
-// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name".
+// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name", read-only ones with
+// the key "output-parameter".
 std::string describe(const BundleDescription& description);
 // Throws Error naming the line that cannot be read.
 BundleDescription parseDescription(const std::string& text);
