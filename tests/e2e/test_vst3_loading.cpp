@@ -97,6 +97,8 @@ TEST(Vst3Loading, EveryStepIsLoggedInOrder) {
         "vst3 load: edit controller",
         "vst3 load: component state to controller",
         "vst3 load: component handler + MIDI mapping",
+        "vst3 load: editor view",
+        "vst3 load: no editor (createView returned null)",
         "vst3 load: buses",
         "vst3 load: bus arrangements",
         "vst3 load: activate buses",
