@@ -1,30 +1,41 @@
 # The two commands of the README: `make demo` and `make test`.
+# `make` builds the tool, the library, the LV2 wrapper and both bridges;
+# `make install PREFIX=…` builds and installs just those. Neither builds the
+# tests nor installs packages: `make test`, `make demo` and `make bench` run
+# scripts/setup.sh for the Debian packages first.
 BUILD ?= build
 JOBS ?= 2
 PREFIX ?= /usr/local
 
-.PHONY: all setup build test demo bench fuzz install clean
+# configure TESTS: ON for the tests and their fixture plug-ins, OFF without.
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVANE_TESTS=$(1) >/dev/null
+
+.PHONY: all setup build build-tests test demo bench fuzz install clean
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+build:
+	@$(call configure,OFF)
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+build-tests: setup
+	@$(call configure,ON)
+	@cmake --build $(BUILD) -j$(JOBS)
+
+test: build-tests
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-demo: build
+demo: build-tests
 	@bash scripts/demo.sh $(BUILD)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds and runs the benchmarks: a table on stdout, the figures in JSON.
-bench: build
+bench: build-tests
 	@cmake --build $(BUILD) --target ostrevane_bench ostrevane_lv2_bench -j$(JOBS)
 	@$(BUILD)/bench/ostrevane_bench --json $(BUILD)/bench/results.json
 	@$(BUILD)/bench/ostrevane_lv2_bench

@@ -105,7 +105,7 @@ public:
                 lilv_node_as_string(lilv_port_get_symbol(plugin_, lilv_plugin_get_port_by_index(plugin_, p)));
             if (symbol == "in_1" || symbol == "in_2" || symbol == "out_1" || symbol == "out_2") {
                 audioPorts_[static_cast<std::size_t>(symbol[symbol.size() - 1] - '1') + (symbol[0] == 'o' ? 2 : 0)] = p;
-            } else if (symbol != "events_in") {
+            } else if (symbol != "events_in" && symbol != "transport") {
                 lilv_instance_connect_port(instance_, p, &controls_[p]);
             }
         }

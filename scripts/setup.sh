@@ -13,8 +13,9 @@ packages=(
   libgtest-dev doctest-dev
   libsndfile1-dev libsmf-dev libsamplerate0-dev nlohmann-json3-dev libcli11-dev
   libx11-dev
-  lv2-dev liblilv-dev lilv-utils jalv jackd2
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
   linux-perf
+  sox
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
 

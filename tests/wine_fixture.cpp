@@ -12,11 +12,15 @@
 namespace {
 
 // A crash outside the bridge's guards must end the process under test, not
-// leave it waiting for a debugger that nobody attaches.
+// leave it waiting for a debugger that nobody attaches. The 32-bit bridge
+// reads the registry's 32-bit view, which Wine fills with a debugger of its
+// own where 32-bit programs run.
 void forbidDebugger(const ostrevane::WineSetup& wine) {
-    ostrevane::runWineProgram(
-        wine, {"reg", "delete", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v", "Debugger", "/f"},
-        std::chrono::seconds(60));
+    for (const char* view : {"/reg:64", "/reg:32"})
+        ostrevane::runWineProgram(wine,
+                                  {"reg", "delete", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+                                   "/v", "Debugger", "/f", view},
+                                  std::chrono::seconds(60));
 }
 
 }  // namespace

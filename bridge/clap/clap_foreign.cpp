@@ -15,13 +15,22 @@ const Record* extensionOf(const clap::Plugin* plugin, const char* id) {
     return static_cast<const Record*>(plugin->getExtension(plugin, id));
 }
 
-// Every channel gets a pointer of its own in arrays sized at load; a port
-// claiming an absurd count would make them overflow or exhaust memory.
+// Every channel gets a pointer of its own in arrays sized at load, and every
+// output channel the slot does not carry a scratch buffer; ports claiming an
+// absurd count would make them overflow or exhaust memory.
 constexpr std::uint32_t kMaxPortChannels = 1024;
 
-bool acceptableChannelCount(std::uint32_t count) {
-    if (count <= kMaxPortChannels) return true;
-    logLine("clap load: audio port with " + std::to_string(count) + " channels refused");
+bool acceptableChannelCounts(const std::vector<std::uint32_t>& counts) {
+    std::uint64_t total = 0;
+    for (const std::uint32_t count : counts) {
+        if (count > kMaxPortChannels) {
+            logLine("clap load: audio port with " + std::to_string(count) + " channels refused");
+            return false;
+        }
+        total += count;
+    }
+    if (total <= kMaxPortChannels) return true;
+    logLine("clap load: audio ports with " + std::to_string(total) + " channels in all refused");
     return false;
 }
 
@@ -60,9 +69,11 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
     events_ = std::make_unique<ClapEventList>();
     outEvents_ = clap::OutputEvents{this, &pushOutputEvent};
     silentInput_ = std::make_unique<float[]>(protocol::kMaxFrames);
-    discardOutput_ = std::make_unique<float[]>(protocol::kMaxFrames);
+    const UnheardOutputs unheard = unheardOutputs();
+    outputScratch_ = std::make_unique<float[]>(unheard.channels * protocol::kMaxFrames);
+    if (unheard.channels > 0) logLine("clap load: unheard outputs: " + unheard.ports);
 
-    if (!plugin_->activate || !plugin_->activate(plugin_, sampleRate, 1, static_cast<std::uint32_t>(maxBlockFrames))) {
+    if (!activatePlugin(sampleRate)) {
         logLine("clap load: activate failed");
         return false;
     }
@@ -153,12 +164,7 @@ bool ClapForeign::queryExtensions() {
     outputChannelCounts_.clear();
     mainInput_ = mainOutput_ = sidechainInput_ = -1;
     if (audioPorts) readAudioPorts(*audioPorts);
-    for (const std::uint32_t count : inputChannelCounts_) {
-        if (!acceptableChannelCount(count)) return false;
-    }
-    for (const std::uint32_t count : outputChannelCounts_) {
-        if (!acceptableChannelCount(count)) return false;
-    }
+    if (!acceptableChannelCounts(inputChannelCounts_) || !acceptableChannelCounts(outputChannelCounts_)) return false;
 
     ports_.clear();
     std::uint32_t inputChannelTotal = 0;
@@ -216,6 +222,22 @@ void ClapForeign::readNotePort(const clap::PluginNotePorts& ports) {
     noteRoute_.acceptsMidi = (info.supportedDialects & clap::kNoteDialectMidi) != 0;
     noteRoute_.notesAsMidi = (info.supportedDialects & clap::kNoteDialectClap) == 0 ||
                              (info.preferredDialect == clap::kNoteDialectMidi && noteRoute_.acceptsMidi);
+}
+
+// The output channels past the slot's pairs play into scratch buffers and
+// nobody hears them; the host tells its user which ports they belong to.
+ClapForeign::UnheardOutputs ClapForeign::unheardOutputs() const {
+    UnheardOutputs unheard;
+    for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
+        std::size_t channels = 0;
+        for (std::uint32_t channel = 0; channel < outputChannelCounts_[port]; ++channel)
+            if (slotOutputOf(static_cast<std::int32_t>(port), channel) < 0) ++channels;
+        if (channels == 0) continue;
+        unheard.channels += channels;
+        const std::string& name = outputNames_[port];
+        unheard.ports += (unheard.ports.empty() ? "" : ", ") + (name.empty() ? "Out " + std::to_string(port + 1) : name);
+    }
+    return unheard;
 }
 
 void ClapForeign::unload() {

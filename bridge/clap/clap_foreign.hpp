@@ -57,6 +57,9 @@ public:
     std::atomic<bool> restartRequested{false};
     std::atomic<bool> callbackRequested{false};
     std::atomic<bool> latencyChanged{false};
+    // Set with restartRequested when the audio thread asks: the block that
+    // asked waits at its end until the main thread has restarted the plug-in.
+    std::atomic<bool> restartFromAudio{false};
     // Any thread: one log line per kind of misplaced host call.
     std::atomic<std::uint32_t> misplacedCallsLogged{0};
 
@@ -70,7 +73,18 @@ private:
     void stopProcessingFromMainThread();
     void runTimers();
     void restart();
+    bool activatePlugin(double hz);
+    bool reactivate(double hz);
+    void runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot);
+    void awaitRestart() noexcept;
+    void serveWaitingBlock();
     void wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    std::int32_t slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept;
+    struct UnheardOutputs {
+        std::size_t channels = 0;
+        std::string ports;  // their names, comma-separated
+    };
+    UnheardOutputs unheardOutputs() const;
     void fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 
     static bool __cdecl pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event);
@@ -92,6 +106,11 @@ private:
     std::atomic<bool> processing_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> stopAcknowledged_{false};
+    // The hand-over of a restart the audio thread asked for: it parks at the
+    // end of its block (kParked), the main thread claims it (kClaimed) and
+    // releases it (kNone) once the plug-in is active again.
+    enum Rendezvous : std::uint8_t { kNone, kParked, kClaimed };
+    std::atomic<std::uint8_t> rendezvous_{kNone};
     NoteRoute noteRoute_;
 
     std::vector<std::uint32_t> inputChannelCounts_;
@@ -110,9 +129,12 @@ private:
     std::unique_ptr<ClapEventList> events_;
     clap::OutputEvents outEvents_{};
     std::uint64_t steadyTime_ = 0;
-    // Every channel the slot does not carry reads silence and writes here.
+    // Every input channel the slot does not carry reads this silence.
     std::unique_ptr<float[]> silentInput_;
-    std::unique_ptr<float[]> discardOutput_;
+    // Every output channel the slot does not carry writes a buffer of its own
+    // (kMaxFrames each): toolkits map each channel onto one of their own and
+    // refuse buffers that share a pointer.
+    std::unique_ptr<float[]> outputScratch_;
 };
 
 std::unique_ptr<ForeignPlugin> createClapForeign();

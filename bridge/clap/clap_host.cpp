@@ -34,7 +34,10 @@ void logMisplacedOnce(ClapForeign& owner, MisplacedCall call, const char* functi
 const void* __cdecl getExtension(const clap::Host* host, const char* id);
 
 void __cdecl requestRestart(const clap::Host* host) {
-    if (ClapForeign* owner = ClapForeign::fromHost(host)) owner->restartRequested.store(true);
+    ClapForeign* owner = ClapForeign::fromHost(host);
+    if (!owner) return;
+    owner->restartRequested.store(true);
+    if (tAudioThread) owner->restartFromAudio.store(true);
 }
 
 void __cdecl requestProcess(const clap::Host*) {}  // every block is processed anyway

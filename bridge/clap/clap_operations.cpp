@@ -62,10 +62,30 @@ std::int64_t __cdecl readFromCursor(const clap::InputStream* stream, void* buffe
 
 void ClapForeign::idle() {
     if (!plugin_) return;
-    if (latencyChanged.exchange(false)) latencyDirty = true;
+    serveWaitingBlock();
     if (callbackRequested.exchange(false) && plugin_->onMainThread) plugin_->onMainThread(plugin_);
     runTimers();
-    if (restartRequested.exchange(false)) restart();
+    // A restart the audio thread asked for is served by serveWaitingBlock
+    // once its block ends.
+    const bool handedOver = restartFromAudio.load() || rendezvous_.load() != kNone;
+    if (!handedOver && restartRequested.exchange(false)) restart();
+    // After the callbacks, which is where toolkits report a new latency.
+    if (latencyChanged.exchange(false)) latencyDirty = true;
+}
+
+// A block that asked for a restart waits at its end, outside the plug-in and
+// with processing stopped: restart the plug-in and publish its latency, then
+// let the block be answered.
+void ClapForeign::serveWaitingBlock() {
+    std::uint8_t parked = kParked;
+    if (!rendezvous_.compare_exchange_strong(parked, kClaimed)) return;
+    if (restartRequested.exchange(false)) {
+        if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
+        reactivate(sampleRate);
+    }
+    if (latencyChanged.exchange(false)) latencyDirty = true;
+    refreshLatency(*this);
+    rendezvous_.store(kNone);
 }
 
 void ClapForeign::runTimers() {
@@ -102,15 +122,32 @@ bool ClapForeign::setSampleRate(double hz) {
     if (!plugin_) return false;
     stopProcessingFromMainThread();
     stopRequested_.store(false);
+    return reactivate(hz);
+}
+
+// Processing has stopped: deactivate and activate at `hz`.
+bool ClapForeign::reactivate(double hz) {
     if (active_) {
         if (plugin_->deactivate) plugin_->deactivate(plugin_);
         active_ = false;
     }
     sampleRate = static_cast<std::uint32_t>(hz + 0.5);
-    active_ = plugin_->activate &&
-              plugin_->activate(plugin_, hz, 1, static_cast<std::uint32_t>(maxBlockFrames));
+    active_ = activatePlugin(hz);
     latencyDirty = true;
     return active_;
+}
+
+// A plug-in that asks for a restart while it activates (a delay that has
+// just worked out its latency) is restarted at once, before any block runs
+// with the old activation; a few rounds, for one that asks every time.
+bool ClapForeign::activatePlugin(double hz) {
+    constexpr int kRounds = 4;
+    for (int round = 1;; ++round) {
+        if (!plugin_->activate || !plugin_->activate(plugin_, hz, 1, static_cast<std::uint32_t>(maxBlockFrames)))
+            return false;
+        if (round == kRounds || !restartRequested.exchange(false)) return true;
+        if (plugin_->deactivate) plugin_->deactivate(plugin_);
+    }
 }
 
 bool ClapForeign::saveState(std::vector<std::uint8_t>& out) {

@@ -10,8 +10,41 @@
 
 namespace ostrevane {
 
+namespace {
+// How long a block that asked for a restart waits for the main thread to
+// take it up (its tick is every 16 ms, but a loaded machine can hold it up
+// for long); it stops waiting at once when the main thread wants a pause for
+// a command of its own. The idle tick restarts the plug-in later then.
+constexpr DWORD kRestartWaitMs = 1000;
+}  // namespace
+
 void ClapForeign::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     markClapAudioThread();
+    runBlock(header, slot);
+    if (restartFromAudio.load()) awaitRestart();
+}
+
+// The restart happens between this block and the next, and the new latency
+// is published before this block is answered: where it happens in the audio
+// and what the host learns when no longer depend on the main thread's timing,
+// and no block is lost to it.
+void ClapForeign::awaitRestart() noexcept {
+    // CLAP wants stop_processing on the audio thread.
+    if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
+    // Parked before the request is cleared: the main thread, which leaves a
+    // restart asked from here to this hand-over, sees one or the other.
+    rendezvous_.store(kParked);
+    restartFromAudio.store(false);
+    const DWORD start = GetTickCount();
+    while (rendezvous_.load() != kNone) {
+        std::uint8_t parked = kParked;
+        const bool giveUp = pauseRequested.load() != 0 || GetTickCount() - start >= kRestartWaitMs;
+        if (giveUp && rendezvous_.compare_exchange_strong(parked, kNone)) return;
+        Sleep(1);
+    }
+}
+
+void ClapForeign::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (stopRequested_.load()) {
         if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
         stopAcknowledged_.store(true);
@@ -64,28 +97,34 @@ void ClapForeign::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noe
     }
 
     next = 0;
+    float* scratch = outputScratch_.get();
     for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
         const std::uint32_t count = outputChannelCounts_[port];
         float** first = outputChannels_.data() + next;
-        const auto index = static_cast<std::int32_t>(port);
         for (std::uint32_t channel = 0; channel < count; ++channel) {
-            float* target = discardOutput_.get();
-            if (channel < 2 && index == mainOutput_) {
-                target = slot->outputs[channel];
+            const std::int32_t slotChannel = slotOutputOf(static_cast<std::int32_t>(port), channel);
+            if (slotChannel >= 0) {
+                outputChannels_[next++] = slot->outputs[slotChannel];
             } else {
-                for (std::size_t k = 0; k < ports_.size(); ++k) {
-                    const OutputPort& pair = ports_[k];
-                    const auto ch = static_cast<std::int32_t>(channel);
-                    if (pair.bus == index && pair.firstChannel <= ch && ch < pair.firstChannel + pair.width) {
-                        target = slot->outputs[2 + 2 * k + static_cast<std::size_t>(ch - pair.firstChannel)];
-                        break;
-                    }
-                }
+                outputChannels_[next++] = scratch;
+                scratch += protocol::kMaxFrames;
             }
-            outputChannels_[next++] = target;
         }
         outputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
     }
+}
+
+// The slot output that carries a channel of an output port: the main pair,
+// else the pair of the port list that covers it; -1 for none.
+std::int32_t ClapForeign::slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept {
+    if (channel < 2 && port == mainOutput_) return static_cast<std::int32_t>(channel);
+    const auto ch = static_cast<std::int32_t>(channel);
+    for (std::size_t k = 0; k < ports_.size(); ++k) {
+        const OutputPort& pair = ports_[k];
+        if (pair.bus == port && pair.firstChannel <= ch && ch < pair.firstChannel + pair.width)
+            return static_cast<std::int32_t>(2 + 2 * k) + (ch - pair.firstChannel);
+    }
+    return -1;
 }
 
 void ClapForeign::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {

@@ -9,9 +9,11 @@
 namespace ostrevane::silentdialogs {
 namespace {
 
-// The Silencer whose watcher runs, for the window-event callback. Written and
-// read on the watcher thread only.
-Silencer* gWatching = nullptr;
+// The watcher thread that window events are handed to (0 when none runs).
+std::atomic<DWORD> gWatcherThread{0};
+
+// A window event, posted to the watcher thread: lParam is the window.
+constexpr UINT kWindowEventMessage = WM_APP;
 
 constexpr DWORD kFocusLoopMs = 20;
 constexpr DWORD kPlainLoopMs = 60;
@@ -22,12 +24,15 @@ BOOL CALLBACK dismissThreadWindow(HWND window, LPARAM context) {
     return TRUE;
 }
 
-void pumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+// Wine runs window-event hooks on the thread that raised the event, out of
+// context or not: a plug-in's thread, often inside the loader. So the hook
+// only hands the window on, and the watcher thread does the work. The event
+// itself is not looked at: Wine reports a dialog's creation and not always
+// its showing.
+void CALLBACK forwardWindowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG, DWORD, DWORD) {
+    const DWORD watcher = gWatcherThread.load();
+    if (objectId != OBJID_WINDOW || window == nullptr || watcher == 0) return;
+    PostThreadMessageW(watcher, kWindowEventMessage, 0, reinterpret_cast<LPARAM>(window));
 }
 
 // Closes a window-event hook when the watcher ends.
@@ -39,15 +44,6 @@ struct WinEventHook {
 };
 
 }  // namespace
-
-// Out of context: delivered through the watcher thread's message queue. Wine
-// reports a dialog's creation and not always its showing, so the event itself
-// is not looked at.
-void CALLBACK onWindowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG, DWORD, DWORD) {
-    if (objectId != OBJID_WINDOW || window == nullptr || gWatching == nullptr) return;
-    if (gWatching->focusProtection_) guardFocusAndPlacement(gWatching->focus_, gWatching->sink_);
-    gWatching->dismiss(window);
-}
 
 Silencer::Silencer(bool focusProtection, ReportSink sink)
     : sink_(std::move(sink)), focusProtection_(focusProtection) {}
@@ -61,33 +57,53 @@ void Silencer::start() {
     if (running_.exchange(true)) return;
     if (focusProtection_) rememberForeground(focus_);
     watcher_ = std::thread([this] { watch(); });
+    firstPassDone_.wait();
 }
 
 void Silencer::watch() {
     const DWORD ownProcess = GetCurrentProcessId();
-    WinEventHook dialogEvents{SetWinEventHook(EVENT_SYSTEM_DIALOGSTART, EVENT_OBJECT_SHOW, nullptr, onWindowEvent,
-                                              ownProcess, 0, WINEVENT_OUTOFCONTEXT)};
+    WinEventHook dialogEvents{SetWinEventHook(EVENT_SYSTEM_DIALOGSTART, EVENT_OBJECT_SHOW, nullptr,
+                                              forwardWindowEvent, ownProcess, 0, WINEVENT_OUTOFCONTEXT)};
     WinEventHook foregroundEvents;
     if (focusProtection_) {
         foregroundEvents.handle = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
-                                                  onWindowEvent, ownProcess, 0, WINEVENT_OUTOFCONTEXT);
+                                                  forwardWindowEvent, ownProcess, 0, WINEVENT_OUTOFCONTEXT);
     }
-    gWatching = this;
-    for (unsigned loop = 0; running_.load(); ++loop) {
-        pumpMessages();
-        if (focusProtection_) {
-            guardFocusAndPlacement(focus_, sink_);
-            if (loop % kFocusLoopsPerScan == 0) scan();
-            Sleep(kFocusLoopMs);
-        } else {
-            scan();
-            Sleep(kPlainLoopMs);
-        }
+    gWatcherThread.store(GetCurrentThreadId());
+    // Wine sets parts of user32 up on their first use, some of it under the
+    // loader lock (the built-in window classes, the display driver, the
+    // monitor list). Done here, before the plug-in is loaded, the watcher's
+    // first calls cannot meet a plug-in's DllMain half-way and deadlock.
+    GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    pass(0);
+    firstPassDone_.count_down();
+    for (unsigned loop = 1; running_.load(); ++loop) {
+        Sleep(focusProtection_ ? kFocusLoopMs : kPlainLoopMs);
+        pass(loop);
     }
-    gWatching = nullptr;
+    gWatcherThread.store(0);
 }
 
-void Silencer::dismiss(HWND window) {
+void Silencer::pass(unsigned loop) {
+    pumpMessages();
+    if (focusProtection_) guardFocusAndPlacement(focus_, sink_);
+    if (!focusProtection_ || loop % kFocusLoopsPerScan == 0) scan();
+}
+
+void Silencer::pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.hwnd == nullptr && message.message == kWindowEventMessage) {
+            onWindowEvent(reinterpret_cast<HWND>(message.lParam));
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Silencer::onWindowEvent(HWND window) {
+    if (focusProtection_) guardFocusAndPlacement(focus_, sink_);
     dismissDialog(ScanContext{GetCurrentProcessId(), &handledDialogs_, &sink_}, window);
 }
 

@@ -5,12 +5,14 @@
 //
 // Threads: the constructor, start and the destructor run on the creating
 // thread; everything else on the watcher thread. The running flag is the only
-// member both touch.
+// member both touch; window events raised on other threads are handed to the
+// watcher thread as messages.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -27,17 +29,19 @@ public:
     Silencer(const Silencer&) = delete;
     Silencer& operator=(const Silencer&) = delete;
 
-    // Starts the watcher; a second call while running does nothing.
+    // Starts the watcher and returns once it has made its first pass; a
+    // second call while running does nothing.
     void start();
 
 private:
-    friend void CALLBACK onWindowEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
-
     void watch();
+    void pass(unsigned loop);
+    void pumpMessages();
     void scan();
-    void dismiss(HWND window);
+    void onWindowEvent(HWND window);
 
     std::atomic<bool> running_{false};
+    std::latch firstPassDone_{1};       // lives until the watcher is joined
     std::thread watcher_;
     std::vector<HWND> handledDialogs_;  // watcher thread
     ReportSink sink_;

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sndfile.h>
+#include <string>
 #include <vector>
 
 namespace ostrevane::cli {
@@ -40,6 +42,8 @@ private:
 // Clips samples to [-1, 1] (NaN to 0) in place; returns how many it changed.
 std::size_t clipToFullScale(float* samples, std::size_t count) noexcept;
 
+class OutputFile;
+
 class SoundFileWriter {
 public:
     // The format follows the extension: .wav and .aiff/.aif as 32-bit float,
@@ -51,18 +55,26 @@ public:
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
-    void write(const float* interleaved, std::size_t frames);  // throws CliError
+    // Returns the samples as the file holds them (clipped for an integer
+    // format), valid until the next call. Throws CliError when the file cannot
+    // take them: it then keeps the frames written before, with a valid
+    // header, or is removed when it holds none.
+    const float* write(const float* interleaved, std::size_t frames);
     std::int64_t framesWritten() const { return written_; }
     // Samples beyond full scale that an integer format had to clip.
     std::int64_t clippedSamples() const { return clipped_; }
     void close();  // finalises the header; also done by the destructor
 
 private:
-    int channels() const { return channels_; }
+    bool put(const float* interleaved, std::size_t frames);
+    [[noreturn]] void fail(const std::string& doing);
+    std::string cause() const;
 
     std::filesystem::path path_;
-    SNDFILE* file_ = nullptr;
+    std::unique_ptr<OutputFile> out_;
+    SNDFILE* encoder_ = nullptr;  // AIFF and FLAC; WAV is written directly
     int channels_ = 0;
+    int sampleRate_ = 0;
     bool integer_ = false;
     std::vector<float> scratch_;
     std::int64_t written_ = 0;

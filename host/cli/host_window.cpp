@@ -12,6 +12,13 @@ namespace ostrevane::cli {
 
 namespace {
 
+// Without these, Xlib prints and ends the tool when the X server goes away;
+// the window then reports the display as lost instead.
+int quietIoError(Display*) { return 0; }
+void markDisplayLost(Display*, void* state) {
+    *static_cast<HostWindow::State*>(state) = HostWindow::State::displayLost;
+}
+
 Display* openDisplay() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
@@ -35,9 +42,10 @@ HostWindow::HostWindow(const std::string& title, int width, int height) : displa
                                   static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
                                   BlackPixel(display_, screen));
     XSelectInput(display_, window_, StructureNotifyMask);
+    XSetIOErrorHandler(quietIoError);
+    XSetIOErrorExitHandler(display_, markDisplayLost, &state_);
 
-    XStoreName(display_, window_, title.c_str());  // WM_NAME, for older window managers
-    setUtf8Property(display_, window_, "_NET_WM_NAME", title);
+    setTitle(title);
     const long pid = static_cast<long>(::getpid());
     XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -51,8 +59,14 @@ HostWindow::HostWindow(const std::string& title, int width, int height) : displa
 }
 
 HostWindow::~HostWindow() {
-    XDestroyWindow(display_, window_);
+    if (state_ != State::destroyed) XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
+}
+
+void HostWindow::setTitle(const std::string& title) {
+    XStoreName(display_, window_, title.c_str());  // WM_NAME, for older window managers
+    setUtf8Property(display_, window_, "_NET_WM_NAME", title);
+    XFlush(display_);
 }
 
 void HostWindow::setContentSize(int width, int height) {
@@ -70,15 +84,18 @@ void HostWindow::map() {
     XFlush(display_);
 }
 
-bool HostWindow::closeRequested() {
-    while (XPending(display_) > 0) {
+HostWindow::State HostWindow::state() {
+    while (state_ != State::displayLost && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type == ClientMessage && event.xclient.message_type == protocols_ &&
-            static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_)
-            closeRequested_ = true;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            state_ = State::destroyed;
+        } else if (state_ == State::open && event.type == ClientMessage && event.xclient.message_type == protocols_ &&
+                   static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_) {
+            state_ = State::closeRequested;
+        }
     }
-    return closeRequested_;
+    return state_;
 }
 
 }  // namespace ostrevane::cli

@@ -2,6 +2,7 @@
 // well-behaved client that names itself (WM_NAME, _NET_WM_NAME), gives its
 // pid (_NET_WM_PID), keeps the size of its content and asks the window manager
 // to be told of a close (WM_DELETE_WINDOW) instead of being destroyed.
+// Another client destroying it, or the X server going away, ends it too.
 //
 // Thread: the thread that made it.
 #pragma once
@@ -27,9 +28,12 @@ public:
     // The window takes this size and keeps it (the user does not resize an
     // editor; the plug-in does).
     void setContentSize(int width, int height);
+    void setTitle(const std::string& title);
     void map();
-    // Handles the events that arrived; true once a close has been asked for.
-    bool closeRequested();
+
+    enum class State { open, closeRequested, destroyed, displayLost };
+    // Handles the events that arrived and tells where the window stands.
+    State state();
     // The connection's descriptor, for poll().
     int fd() const { return ConnectionNumber(display_); }
 
@@ -38,7 +42,7 @@ private:
     Window window_;
     Atom deleteWindow_;
     Atom protocols_;
-    bool closeRequested_ = false;
+    State state_ = State::open;
 };
 
 }  // namespace ostrevane::cli

@@ -21,6 +21,7 @@ int runInfo(const InfoOptions& options) {
     PluginDescription d = describe(options.plugin, session.binary(), session.instance());
     throwIfInterrupted("nothing was printed");
     std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d, options.allParameters);
+    if (auto note = session.unheardOutputs(); note && !options.json) text += "note: " + *note + "\n";
     std::fputs(text.c_str(), stdout);
     return static_cast<int>(ExitCode::ok);
 }

@@ -107,12 +107,12 @@ void InterruptionWatch::watch() {
 
 int interruptingSignal() noexcept { return firstSignal.load(); }
 
-std::string interruptionText(int signal, const std::string& outcome) {
-    return std::string("interrupted by ") + signalName(signal) + "; " + outcome;
-}
+Interrupted::Interrupted(int signal, const std::string& outcome)
+    : CliError(std::string("interrupted by ") + signalName(signal) + "; " + outcome,
+               static_cast<ExitCode>(128 + signal)) {}
 
 void throwIfInterrupted(const std::string& outcome) {
-    if (int signal = interruptingSignal()) throw Interrupted(interruptionText(signal, outcome));
+    if (int signal = interruptingSignal()) throw Interrupted(signal, outcome);
 }
 
 KeepChildrenOnInterrupt::KeepChildrenOnInterrupt() { keepChildren.store(true); }

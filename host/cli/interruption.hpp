@@ -16,10 +16,13 @@
 
 namespace ostrevane::cli {
 
-// The failure that a signal caused; main prints it as it stands.
+// The failure that a signal caused; main prints it as it stands. The tool
+// then exits as shells report a command that a signal ended: 128 + the
+// signal's number (130 for Ctrl-C).
 class Interrupted : public CliError {
 public:
-    using CliError::CliError;
+    // "interrupted by SIGTERM; " + outcome.
+    Interrupted(int signal, const std::string& outcome);
 };
 
 // Installed once by main around the command.
@@ -39,9 +42,6 @@ private:
 
 // The first of the three signals that arrived, 0 if none has.
 int interruptingSignal() noexcept;
-
-// "interrupted by SIGTERM; " + outcome.
-std::string interruptionText(int signal, const std::string& outcome);
 
 // Throws Interrupted when a signal has arrived.
 void throwIfInterrupted(const std::string& outcome);

@@ -25,8 +25,25 @@ int fail(const std::string& message, ostrevane::cli::ExitCode code) {
 // A failure that a signal caused is reported as the interruption it was.
 int failOrInterrupted(const std::string& message, ostrevane::cli::ExitCode code) {
     using namespace ostrevane::cli;
-    if (int signal = interruptingSignal()) return fail(interruptionText(signal, "the command stopped before it finished"), ExitCode::failure);
+    if (int signal = interruptingSignal()) {
+        const Interrupted interrupted(signal, "the command stopped before it finished");
+        return fail(interrupted.what(), interrupted.code());
+    }
     return fail(message, code);
+}
+
+int runCommand(const ostrevane::cli::CommandLine& line, const ostrevane::cli::ScanOptions& scan,
+               CLI::App* scanCommand, const ostrevane::cli::ShowOptions& show, CLI::App* showCommand,
+               const ostrevane::cli::SyncOptions& sync, const ostrevane::cli::SyncCommands& syncCommands) {
+    using namespace ostrevane::cli;
+    if (*line.infoCommand) return runInfo(line.info);
+    if (*scanCommand) return runScan(scan);
+    if (*showCommand) return runShow(show);
+    if (*syncCommands.add) return runAdd(sync);
+    if (*syncCommands.remove) return runRemove(sync);
+    if (*syncCommands.sync) return runSync(sync);
+    if (*syncCommands.status) return runStatus(sync);
+    return runRender(line.render);
 }
 
 }  // namespace
@@ -60,14 +77,11 @@ int main(int argc, char** argv) {
 
     InterruptionWatch interruptions;
     try {
-        if (*line.infoCommand) return runInfo(line.info);
-        if (*scanCommand) return runScan(scan);
-        if (*showCommand) return runShow(show);
-        if (*syncCommands.add) return runAdd(sync);
-        if (*syncCommands.remove) return runRemove(sync);
-        if (*syncCommands.sync) return runSync(sync);
-        if (*syncCommands.status) return runStatus(sync);
-        return runRender(line.render);
+        const int code = runCommand(line, scan, scanCommand, show, showCommand, sync, syncCommands);
+        // A command that ends in order after a signal (show closing its
+        // window) still says it was interrupted.
+        if (int signal = interruptingSignal()) return static_cast<int>(Interrupted(signal, "").code());
+        return code;
     } catch (const Interrupted& e) {
         return fail(e.what(), e.code());
     } catch (const CliError& e) {

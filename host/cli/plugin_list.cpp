@@ -1,6 +1,7 @@
 #include "plugin_list.hpp"
 
 #include "cli_error.hpp"
+#include "replace_file.hpp"
 #include "xdg_folder.hpp"
 
 #include <algorithm>
@@ -36,17 +37,10 @@ bool PluginList::remove(const ListedPlugin& plugin) {
 }
 
 void PluginList::save() const {
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    const fs::path temporary = file_.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const ListedPlugin& plugin : plugins_)
-            out << plugin.path.string() << (plugin.pluginId.empty() ? "" : "\t" + plugin.pluginId) << "\n";
-        if (!out.flush()) throw CliError("cannot write the plug-in list " + temporary.string());
-    }
-    fs::rename(temporary, file_, ec);
-    if (ec) throw CliError("cannot write the plug-in list " + file_.string() + ": " + ec.message());
+    std::string text;
+    for (const ListedPlugin& plugin : plugins_)
+        text += plugin.path.string() + (plugin.pluginId.empty() ? "" : "\t" + plugin.pluginId) + "\n";
+    if (!replaceFile(file_, text)) throw CliError("cannot write the plug-in list " + file_.string());
 }
 
 }  // namespace ostrevane::cli

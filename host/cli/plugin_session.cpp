@@ -3,6 +3,7 @@
 #include "bridge_faults.hpp"
 #include "cli_error.hpp"
 #include "interruption.hpp"
+#include "unheard_outputs.hpp"
 #include "wine_environment.hpp"
 
 #include <ostrevane/errors.hpp>
@@ -28,15 +29,6 @@ constexpr auto kBlockTimeout = std::chrono::seconds(10);
 // How often a block that takes long looks whether the bridge is still there.
 constexpr auto kBridgeCheckInterval = std::chrono::milliseconds(100);
 constexpr const char* kNotLoaded = "the plug-in was not loaded";
-
-bool prefixExists(const WineSetup& wine) {
-    fs::path root = wine.prefix;
-    if (root.empty()) {
-        const char* home = std::getenv("HOME");
-        root = fs::path(home ? home : "/root") / ".wine";
-    }
-    return fs::exists(root / "system.reg");
-}
 
 std::string exitText(int code) {
     return code < 0 ? "killed by signal " + std::to_string(-code) : "exit code " + std::to_string(code);
@@ -70,12 +62,8 @@ PluginSession::PluginSession(const std::string& pluginPath, const std::string& p
     checkWineCanOpen(absolute);
     BridgeOptions options;
     options.wine = wineSetupFor(binary_.arch);
-    throwIfInterrupted(kNotLoaded);
     try {
-        if (!prefixExists(options.wine))
-            std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");
-        ensureWinePrefix(options.wine);
-        throwIfInterrupted(kNotLoaded);
+        prepareWinePrefix(options.wine, kNotLoaded);
         bridge_ = std::make_unique<Bridge>(options);
     } catch (const Error& e) {
         throw CliError(std::string("cannot start the bridge under Wine: ") + e.what());
@@ -175,6 +163,10 @@ std::int32_t PluginSession::settleLatency(std::uint32_t frames) {
     processBlock(block, out, "processing a first block of silence");
     instance_->pollChanges();  // what changed so far is taken into account here
     return std::max<std::int32_t>(0, instance_->latency());
+}
+
+std::optional<std::string> PluginSession::unheardOutputs() const {
+    return unheardOutputsNote(bridge_->log().messages());
 }
 
 void PluginSession::loadStateFile(const std::string& file, bool force, std::vector<std::string>& notes) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     // k - 1) and waits up to a second for the bridge to switch the buses, so
     // that the first block already uses them.
     void enableBuses(std::uint32_t mask);
+
+    // Says which output ports of the plug-in are not heard, when some are.
+    std::optional<std::string> unheardOutputs() const;
 
     // Restores a state file. A file saved for another plug-in is refused
     // unless `force`; a raw state (no header) adds a note to `notes`. Throws

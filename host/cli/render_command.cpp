@@ -176,6 +176,7 @@ int runRender(const RenderOptions& o) {
     const std::size_t mainInputs = in.sidechain ? 2 : inputs;
     const int fileChannels = in.audio ? in.audio->channels() : 0;
     if (in.audio) noteChannelUse(o, fileChannels, mainInputs, notes);
+    if (auto note = session.unheardOutputs()) notes.push_back(*note);
 
     const std::uint32_t block = o.block;
     const std::int32_t startLatency = session.settleLatency(block);
@@ -205,8 +206,8 @@ int runRender(const RenderOptions& o) {
     std::vector<protocol::MidiEventRecord> records(protocol::kMaxEvents);
 
     auto writeFrames = [&](const float* frames, std::size_t count) {
-        writer.write(frames, count);
-        stats.add(frames, count);
+        // The summary describes the file: what an integer format clipped, not what the plug-in gave.
+        stats.add(writer.write(frames, count), count);
     };
     auto holds = [&](const char* when) {
         writer.close();
@@ -222,7 +223,7 @@ int runRender(const RenderOptions& o) {
         for (std::int64_t pos = 0; !alignment.done(); pos += block) {
             if (int signal = interruptingSignal()) {
                 progress.finish();
-                throw Interrupted(interruptionText(signal, holds("so far")));
+                throw Interrupted(signal, holds("so far"));
             }
             readInto(in.audio, fileBuffer, block, mainTargets);
             if (in.sidechain) readInto(in.sidechain, fileBuffer, block, sidechainTargets);

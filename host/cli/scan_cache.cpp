@@ -1,13 +1,13 @@
 #include "scan_cache.hpp"
 
 #include "cli_error.hpp"
+#include "replace_file.hpp"
 #include "xdg_folder.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
@@ -101,17 +101,7 @@ void ScanCache::save() const {
                          {"class", probeClassName(entry.probe.probeClass)}};
     }
     const nlohmann::json root = {{"version", kFormatVersion}, {"plugins", plugins}};
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    const fs::path temporary = file_.string() + "." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary);
-        out << root.dump(1) << "\n";
-        if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) fs::rename(temporary, file_, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    if (!replaceFile(file_, root.dump(1) + "\n")) {
         throw CliError("cannot write the scan cache " + file_.string() +
                        "; check that the folder is writable, or set XDG_CACHE_HOME");
     }

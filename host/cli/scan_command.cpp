@@ -1,6 +1,7 @@
 #include "scan_command.hpp"
 
 #include "cli_error.hpp"
+#include "interruption.hpp"
 #include "scan_cache.hpp"
 #include "scan_discovery.hpp"
 #include "wine_environment.hpp"
@@ -26,6 +27,8 @@ struct ScanRow {
     fs::path path;
     CachedProbe probe;
     bool cached = false;
+    bool answered = false;        // from the cache or from a probe that ran to its end
+    bool withoutDisplay = false;  // probed with no X display at all
 };
 
 // "scanning 3/12" on standard error, only when it is a terminal.
@@ -56,19 +59,26 @@ private:
 
 const char* architectureText(const std::optional<BridgeArch>& arch) { return arch ? architectureLabel(*arch) : "-"; }
 
-// Probes the rows that have no answer yet, `jobs` at a time.
+// Probes the rows that have no answer yet, `jobs` at a time, until a signal
+// arrives. A signal ends the bridges of the probes under way, so what they
+// return then says nothing about their plug-ins: those rows stay unanswered.
 void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsigned jobs) {
     ScanProgress progress(pending.size());
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (std::size_t i = next++; i < pending.size(); i = next++) {
+        for (std::size_t i = next++; i < pending.size() && interruptingSignal() == 0; i = next++) {
             ScanRow& row = *pending[i];
+            CachedProbe probe{ProbeClass::unusable, row.probe.format, std::nullopt};
             try {
                 const ProbeResult result = probePlugin(row.path, options);
-                row.probe = CachedProbe{result.probeClass, result.format, result.arch};
+                probe = CachedProbe{result.probeClass, result.format, result.arch};
+                row.withoutDisplay = !result.hadDisplay;
             } catch (const Error&) {
-                row.probe.probeClass = ProbeClass::unusable;  // the bridge could not be started for it
+                // The bridge could not be started for it: unusable.
             }
+            if (interruptingSignal() != 0) return;
+            row.probe = probe;
+            row.answered = true;
             progress.oneDone();
         }
     };
@@ -78,22 +88,47 @@ void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsig
     for (auto& thread : workers) thread.join();
 }
 
-void printTable(const std::vector<ScanRow>& rows, std::size_t probed) {
+struct ScanCounts {
+    std::size_t probed = 0;
+    std::size_t cached = 0;
+    std::size_t unprobed = 0;  // left by an interruption
+};
+
+ScanCounts countsOf(const std::vector<ScanRow>& rows) {
+    ScanCounts counts;
+    for (const ScanRow& row : rows) {
+        if (!row.answered) {
+            ++counts.unprobed;
+        } else if (row.cached) {
+            ++counts.cached;
+        } else {
+            ++counts.probed;
+        }
+    }
+    return counts;
+}
+
+// The rows with an answer; an interrupted scan leaves the others out.
+void printTable(const std::vector<ScanRow>& rows, const ScanCounts& counts) {
     std::size_t pathWidth = 4;
     for (const ScanRow& row : rows) pathWidth = std::max(pathWidth, row.path.string().size());
     const int width = static_cast<int>(pathWidth);
     std::printf("%-*s  %-6s  %-6s  %s\n", width, "PATH", "FORMAT", "ARCH", "CLASS");
     for (const ScanRow& row : rows) {
+        if (!row.answered) continue;
         std::printf("%-*s  %-6s  %-6s  %s\n", width, row.path.c_str(), formatName(row.probe.format),
                     architectureText(row.probe.arch), probeClassName(row.probe.probeClass));
     }
-    std::printf("%zu plug-in%s: %zu probed, %zu from the cache\n", rows.size(), rows.size() == 1 ? "" : "s", probed,
-                rows.size() - probed);
+    std::printf("%zu plug-in%s: %zu probed, %zu from the cache", rows.size(), rows.size() == 1 ? "" : "s",
+                counts.probed, counts.cached);
+    if (counts.unprobed != 0) std::printf(", %zu not probed", counts.unprobed);
+    std::printf("\n");
 }
 
-void printJson(const std::vector<ScanRow>& rows, std::size_t probed) {
+void printJson(const std::vector<ScanRow>& rows, const ScanCounts& counts) {
     nlohmann::json plugins = nlohmann::json::array();
     for (const ScanRow& row : rows) {
+        if (!row.answered) continue;
         plugins.push_back({{"path", row.path.string()},
                            {"format", formatName(row.probe.format)},
                            {"architecture", row.probe.arch ? nlohmann::json(architectureText(row.probe.arch))
@@ -101,7 +136,10 @@ void printJson(const std::vector<ScanRow>& rows, std::size_t probed) {
                            {"class", probeClassName(row.probe.probeClass)},
                            {"cached", row.cached}});
     }
-    const nlohmann::json report = {{"plugins", plugins}, {"probed", probed}, {"cached", rows.size() - probed}};
+    const nlohmann::json report = {{"plugins", plugins},
+                                   {"probed", counts.probed},
+                                   {"cached", counts.cached},
+                                   {"not_probed", counts.unprobed}};
     std::printf("%s\n", report.dump(2).c_str());
 }
 
@@ -142,7 +180,9 @@ CLI::App* defineScan(CLI::App& app, ScanOptions& options) {
 int runScan(const ScanOptions& options) {
     std::vector<fs::path> roots(options.folders.begin(), options.folders.end());
     std::vector<ScanRow> rows;
-    for (const fs::path& plugin : findPlugins(roots)) rows.push_back(ScanRow{plugin, {}, false});
+    const PluginSearch search = findPlugins(roots);
+    for (const std::string& skipped : search.skipped) std::fprintf(stderr, "ostrevane: skipped %s\n", skipped.c_str());
+    for (const fs::path& plugin : search.plugins) rows.push_back(ScanRow{plugin, {}, false});
     for (ScanRow& row : rows) row.probe.format = pluginFormatOf(row.path.string());
 
     ScanCache cache(ScanCache::defaultFile());
@@ -153,6 +193,7 @@ int runScan(const ScanOptions& options) {
         if (known) {
             row.probe = *known;
             row.cached = true;
+            row.answered = true;
         } else {
             pending.push_back(&row);
         }
@@ -160,21 +201,35 @@ int runScan(const ScanOptions& options) {
 
     if (!pending.empty()) {
         const ProbeOptions probe = probeOptionsFor(options.timeout);
-        ensureWinePrefix(probe.wine);
+        prepareWinePrefix(probe.wine, "nothing was probed");
         const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
         probeAll(pending, probe, jobs);
+        bool withoutDisplay = false;
         for (const ScanRow* row : pending) {
             const auto stamp = stampOf(row->path);
-            // A hang depends on the time limit and the machine's load: ask again next time.
-            if (stamp && row->probe.probeClass != ProbeClass::hung) cache.store(row->path, *stamp, row->probe);
+            withoutDisplay = withoutDisplay || row->withoutDisplay;
+            // A hang depends on the time limit and the machine's load, an answer given without a
+            // display on whether the plug-in asked through a dialog: ask again next time.
+            if (row->answered && stamp && row->probe.probeClass != ProbeClass::hung && !row->withoutDisplay)
+                cache.store(row->path, *stamp, row->probe);
         }
+        if (withoutDisplay)
+            std::fprintf(stderr, "warning: no X display (DISPLAY is not set and no Xvfb could be started): a plug-in "
+                                 "that asks through a dialog may be classed otherwise than on a desktop, so these "
+                                 "answers are not cached\n");
         cache.save();
     }
 
+    const ScanCounts counts = countsOf(rows);
     if (options.json) {
-        printJson(rows, pending.size());
+        printJson(rows, counts);
     } else {
-        printTable(rows, pending.size());
+        printTable(rows, counts);
+    }
+    if (counts.unprobed != 0) {
+        throw Interrupted(interruptingSignal(), std::to_string(counts.unprobed) + " of " +
+                                                    std::to_string(rows.size()) +
+                                                    " plug-ins were not probed; scan again to probe them");
     }
     return static_cast<int>(ExitCode::ok);
 }

@@ -2,9 +2,9 @@
 
 #include "cli_error.hpp"
 
-
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <system_error>
 
 namespace ostrevane::cli {
@@ -18,10 +18,50 @@ std::string lowerExtension(const fs::path& path) {
     return extension;
 }
 
-bool isVst3Bundle(const fs::directory_entry& entry) {
+bool isVst3Bundle(const fs::path& path) {
     std::error_code ec;
-    return entry.is_directory(ec) && lowerExtension(entry.path()) == ".vst3";
+    return fs::is_directory(path, ec) && lowerExtension(path) == ".vst3";
 }
+
+class Walk {
+public:
+    explicit Walk(PluginSearch& search) : search_(search) {}
+
+    void folder(const fs::path& dir) {
+        std::error_code ec;
+        // Symbolic links may lead back up the tree: each real folder once.
+        if (!visited_.insert(fs::canonical(dir, ec)).second || ec) return;
+        fs::directory_iterator it(dir, ec);
+        if (ec) {
+            search_.skipped.push_back("cannot read the folder " + dir.string() + " (" + ec.message() + ")");
+            return;
+        }
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entry(it->path());
+        if (ec) search_.skipped.push_back("cannot read all of the folder " + dir.string() + " (" + ec.message() + ")");
+    }
+
+private:
+    void entry(const fs::path& path) {
+        std::error_code ec;
+        const fs::file_status target = fs::status(path, ec);
+        if (!fs::exists(target)) {
+            if (fs::is_symlink(fs::symlink_status(path, ec)))
+                search_.skipped.push_back(path.string() + " is a symbolic link to " +
+                                          fs::read_symlink(path, ec).string() + ", which does not exist");
+            return;
+        }
+        if (isVst3Bundle(path)) {
+            search_.plugins.push_back(path);
+        } else if (fs::is_directory(target)) {
+            folder(path);
+        } else if (fs::is_regular_file(target) && hasPluginExtension(path)) {
+            search_.plugins.push_back(path);
+        }
+    }
+
+    PluginSearch& search_;
+    std::set<fs::path> visited_;
+};
 
 }  // namespace
 
@@ -30,33 +70,24 @@ bool hasPluginExtension(const fs::path& path) {
     return extension == ".dll" || extension == ".vst3" || extension == ".clap";
 }
 
-std::vector<fs::path> findPlugins(const std::vector<fs::path>& roots) {
-    std::vector<fs::path> found;
+PluginSearch findPlugins(const std::vector<fs::path>& roots) {
+    PluginSearch search;
+    Walk walk(search);
     for (const fs::path& given : roots) {
         std::error_code ec;
         // "Foo.vst3/" names the bundle Foo.vst3.
         const fs::path root = fs::absolute(given).lexically_normal();
         const fs::path trimmed = root.has_filename() ? root : root.parent_path();
-        const fs::directory_entry rootEntry(trimmed, ec);
-        if (ec || !rootEntry.exists(ec)) throw CliError("folder not found: " + given.string());
-        if (!rootEntry.is_directory(ec) || isVst3Bundle(rootEntry)) {
-            found.push_back(trimmed);
+        if (!fs::exists(trimmed, ec)) throw CliError("folder not found: " + given.string());
+        if (!fs::is_directory(trimmed, ec) || isVst3Bundle(trimmed)) {
+            search.plugins.push_back(trimmed);
             continue;
         }
-        fs::recursive_directory_iterator it(trimmed, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            if (isVst3Bundle(entry)) {
-                found.push_back(entry.path());
-                it.disable_recursion_pending();
-            } else if (entry.is_regular_file(ec) && hasPluginExtension(entry.path())) {
-                found.push_back(entry.path());
-            }
-        }
+        walk.folder(trimmed);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    std::sort(search.plugins.begin(), search.plugins.end());
+    search.plugins.erase(std::unique(search.plugins.begin(), search.plugins.end()), search.plugins.end());
+    return search;
 }
 
 }  // namespace ostrevane::cli

@@ -4,14 +4,22 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace ostrevane::cli {
 
-// Every plug-in under the roots, depth first, sorted and without repeats. A
-// root may itself be a plug-in. Folders that cannot be read are skipped.
-// Throws CliError for a root that does not exist.
-std::vector<std::filesystem::path> findPlugins(const std::vector<std::filesystem::path>& roots);
+struct PluginSearch {
+    std::vector<std::filesystem::path> plugins;  // sorted, without repeats
+    // What could not be looked into, one sentence each: a folder that cannot
+    // be read, a symbolic link to nothing (an unmounted drive, a moved file).
+    std::vector<std::string> skipped;
+};
+
+// Every plug-in under the roots, depth first; folders reached through
+// symbolic links are searched too, each once. A root may itself be a
+// plug-in. Throws CliError for a root that does not exist.
+PluginSearch findPlugins(const std::vector<std::filesystem::path>& roots);
 
 // Whether a name ends with ".dll", ".vst3" or ".clap", in any ASCII case.
 bool hasPluginExtension(const std::filesystem::path& path);

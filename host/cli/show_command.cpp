@@ -152,13 +152,17 @@ int runShow(const ShowOptions& o) {
     }
     const EditorSize size = editor->size();
     if (size.width > 0 && size.height > 0) window.setContentSize(size.width, size.height);
+    window.setTitle(session.identity().name);
     window.map();
+    std::fprintf(stderr, "showing %s: editor %d x %d, audio running at %u Hz in blocks of %u; close the window or press Ctrl-C to end\n",
+                 describeIdentity(session.identity()).c_str(), size.width, size.height, o.rate, o.block);
 
     // Ctrl-C, SIGTERM and SIGHUP close the window like its close button:
     // the bridge stays until the editor has been handed back.
     KeepChildrenOnInterrupt keepBridge;
     pollfd events{window.fd(), POLLIN, 0};
-    while (!window.closeRequested() && interruptingSignal() == 0) {
+    HostWindow::State state = HostWindow::State::open;
+    while ((state = window.state()) == HostWindow::State::open && interruptingSignal() == 0) {
         ::poll(&events, 1, kTickMs);
         if (const auto resized = editor->followResize(); resized && resized->width > 0 && resized->height > 0)
             window.setContentSize(resized->width, resized->height);
@@ -170,6 +174,9 @@ int runShow(const ShowOptions& o) {
         }
     }
     instance.hideEditor();
+    if (state == HostWindow::State::displayLost)
+        throw CliError("the X display went away, so the editor was closed and the plug-in unloaded");
+    if (state == HostWindow::State::destroyed) std::fputs("the window was closed by another program\n", stderr);
     return static_cast<int>(ExitCode::ok);
 }
 

@@ -1,31 +1,28 @@
 #include "sync_command.hpp"
 
 #include "cli_error.hpp"
+#include "interruption.hpp"
+#include "lv2_bundles.hpp"
 #include "plugin_list.hpp"
 #include "plugin_session.hpp"
 #include "scan_cache.hpp"
 #include "scan_command.hpp"
+#include "sync_problems.hpp"
 #include "wine_environment.hpp"
-
-#include <bundle_description.hpp>
 
 #include <ostrevane/errors.hpp>
 #include <ostrevane/probe.hpp>
+#include <ostrevane/wine.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <optional>
 
 namespace ostrevane::cli {
 namespace fs = std::filesystem;
-using lv2::BundleDescription;
 
 namespace {
-
-constexpr std::uint32_t kSyncRate = 48000;
-constexpr std::uint32_t kSyncBlock = 2048;
 
 std::string env(const char* name) {
     const char* value = std::getenv(name);
@@ -38,144 +35,109 @@ fs::path lv2Folder(const SyncOptions& options) {
     return fs::path(home.empty() ? "/tmp" : home) / ".lv2";
 }
 
-// The wrapper every bundle gets a copy of: OSTREVANE_LV2_WRAPPER, else beside
-// the bridges of an installed tool, else the build tree the tool came from.
-fs::path wrapperLibrary() {
-    std::vector<fs::path> candidates;
-    if (std::string chosen = env("OSTREVANE_LV2_WRAPPER"); !chosen.empty()) {
-        candidates.push_back(chosen);
-    } else {
-        if (const fs::path installed = installedLibraryFolder(); !installed.empty())
-            candidates.push_back(installed / lv2::kWrapperLibrary);
-        candidates.push_back(OSTREVANE_BUILD_LV2_WRAPPER);
-    }
-    for (const fs::path& candidate : candidates)
-        if (fs::is_regular_file(candidate)) return candidate;
-    throw CliError(std::string("cannot find the LV2 wrapper ") + lv2::kWrapperLibrary +
-                   "; set OSTREVANE_LV2_WRAPPER to the file");
-}
-
-// The core the wrapper's copies open, from the folder the wrapper came from.
-fs::path coreLibraryBeside(const fs::path& wrapper) {
-    const fs::path core = fs::absolute(wrapper).parent_path() / lv2::kCoreLibrary;
-    if (!fs::is_regular_file(core))
-        throw CliError("cannot find " + core.string() + ", which the LV2 wrapper " + wrapper.string() + " needs");
-    return core;
-}
-
 ListedPlugin listed(const std::string& path, const std::string& pluginId) {
     return ListedPlugin{fs::absolute(path).lexically_normal(), pluginId};
 }
 
-std::string slug(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(std::tolower(c));
-        } else if (!out.empty() && out.back() != '-') {
-            out += '-';
-        }
-    }
-    while (!out.empty() && out.back() == '-') out.pop_back();
-    return out.empty() ? "plugin" : out;
-}
-
-// Stable across runs: FNV-1a of the path and id.
-std::string shortHash(const ListedPlugin& plugin) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : plugin.path.string() + "\t" + plugin.pluginId) hash = (hash ^ c) * 16777619u;
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", hash);
-    return text;
-}
-
-std::string bundleName(const ListedPlugin& plugin) {
-    fs::path path = plugin.path;
-    if (path.filename().empty()) path = path.parent_path();
-    return "ostrevane-" + slug(path.stem().string()) + "-" + shortHash(plugin) + ".lv2";
-}
-
-// The identity names the plug-in wherever its file lives, so a project keeps
-// finding it after the file moves. A VST2 id is four characters that
-// different plug-ins share now and then: its name goes with it.
-std::string uriOf(const PluginIdentity& identity, const ListedPlugin& plugin) {
-    const std::string kind = slug(kindName(identity.kind));
-    if (identity.id.empty()) return "urn:ostrevane:" + kind + ":file:" + shortHash(plugin);
-    if (identity.kind == PluginKind::vst2) return "urn:ostrevane:vst2:" + identity.id + ":" + slug(identity.name);
-    return "urn:ostrevane:" + kind + ":" + slug(identity.id);
-}
-
-// The bundles this tool wrote in a folder, by the plug-in they wrap.
-std::map<std::pair<fs::path, std::string>, std::pair<fs::path, BundleDescription>> syncedBundles(const fs::path& dir) {
-    std::map<std::pair<fs::path, std::string>, std::pair<fs::path, BundleDescription>> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_directory(ec) || !name.starts_with("ostrevane-") || !name.ends_with(".lv2")) continue;
-        try {
-            BundleDescription description = lv2::readDescription(entry.path());
-            auto key = std::make_pair(description.pluginPath, description.pluginId);
-            found.emplace(std::move(key), std::make_pair(entry.path(), std::move(description)));
-        } catch (const Error&) {
-            // Not one of ours, or broken beyond reading: left alone.
-        }
-    }
-    return found;
-}
-
-BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeClass, const fs::path& core) {
-    PluginSession session(plugin.path.string(), plugin.pluginId, kSyncRate, kSyncBlock);
-    const WineSetup wine = wineSetupFor(session.binary().arch);
-    BundleDescription d;
-    d.uri = uriOf(session.identity(), plugin);
-    d.name = session.identity().name;
-    d.pluginPath = plugin.path;
-    d.pluginId = plugin.pluginId;
-    d.kind = kindName(session.binary().kind);
-    d.arch = wine.arch;
-    d.wine64 = wine.wine64;
-    d.prefix = wine.prefix;
-    d.bridgeDir = wine.bridgeDir;
-    d.coreLibrary = core;
-    if (const auto stamp = stampOf(plugin.path)) {
-        d.fileSize = stamp->size;
-        d.fileTime = stamp->modified;
-    }
-    // The blocks always carry a stereo input; a plug-in without one (an
-    // instrument) gets no audio input ports.
-    const AudioBuses buses = session.instance().audioBuses();
-    const bool takesAudio = buses.mainInputs > 0 || buses.sidechainInputs > 0;
-    d.inputs = takesAudio ? static_cast<std::uint32_t>(std::max(0, session.instance().inputs())) : 0;
-    d.outputs = static_cast<std::uint32_t>(std::max(0, session.instance().outputs()));
-    d.instrument = probeClass == ProbeClass::instrument;
-    d.editor = session.instance().hasEditor();
-    d.parameters = session.instance().parameters();
-    return d;
-}
-
-void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw CliError("cannot write " + file.string());
-}
-
-// Written beside the old bundle and renamed over it, so a host scanning
-// meanwhile sees one or the other, whole.
-void writeBundle(const fs::path& bundle, const BundleDescription& d, const fs::path& wrapper) {
-    const fs::path fresh = bundle.string() + ".new";
-    std::error_code ec;
-    fs::remove_all(fresh, ec);
-    fs::create_directories(fresh);
-    writeText(fresh / "manifest.ttl", lv2::manifestTurtle(d));
-    writeText(fresh / "plugin.ttl", lv2::pluginTurtle(d));
-    writeText(fresh / lv2::kDescriptionFile, lv2::describe(d));
-    fs::copy_file(wrapper, fresh / lv2::kWrapperLibrary, fs::copy_options::overwrite_existing);
-    fs::remove_all(bundle, ec);
-    fs::rename(fresh, bundle);
-}
-
 std::string plural(std::size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+fs::file_time_type modifiedOr(const fs::path& file, fs::file_time_type fallback) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(file, ec);
+    return ec ? fallback : time;
+}
+
+// What sync made of a plug-in earlier stays as it is when it was made from
+// the plug-in's file as it is now, by this build of the tool: written after
+// the tool's pieces it uses (`toolFiles`) were built or installed.
+bool stillCurrent(const FileStamp& madeFrom, const FileStamp& now, const fs::path& made,
+                  const std::vector<fs::path>& toolFiles) {
+    if (!(madeFrom == now)) return false;
+    const auto madeAt = modifiedOr(made, fs::file_time_type::min());
+    for (const fs::path& file : toolFiles)
+        if (modifiedOr(file, fs::file_time_type::max()) > madeAt) return false;
+    return true;
+}
+
+// The bundle also names the Wine, prefix, bridge and core that a sync would
+// name now.
+bool bundleIsCurrent(const SyncedBundle& bundle, const FileStamp& now, const fs::path& wrapper, const fs::path& core) {
+    const lv2::BundleDescription& d = bundle.description;
+    if (d.coreLibrary != core) return false;
+    try {
+        const WineSetup wine = wineSetupFor(d.arch == BridgeArch::i386 ? Architecture::x86 : Architecture::x86_64);
+        if (wine.wine64 != d.wine64 || wine.prefix != d.prefix || wine.bridgeDir != d.bridgeDir) return false;
+    } catch (const CliError&) {
+        return false;  // the probe says what is missing
+    }
+    return stillCurrent(FileStamp{d.fileSize, d.fileTime}, now, bundle.folder / lv2::kDescriptionFile,
+                        {wrapper, core});
+}
+
+// How one listed plug-in came out of a sync.
+enum class Outcome { synced, unchanged, notSynced, interrupted };
+
+struct SyncContext {
+    const SyncOptions& options;
+    fs::path dir;
+    fs::path wrapper;
+    fs::path core;
+    std::optional<ProbeOptions> probeOptions;  // made when the first plug-in needs a probe
+
+    const ProbeOptions& probe() {
+        if (!probeOptions) {
+            probeOptions = probeOptionsFor(options.timeout);
+            prepareWinePrefix(probeOptions->wine, "no bundle was changed");
+        }
+        return *probeOptions;
+    }
+};
+
+// Syncs one plug-in. Whatever stops it (a missing file, a failed probe or
+// load, a signal) leaves its last good bundle as it was: a project that uses
+// the plug-in must not lose it to an unmounted drive or a Ctrl-C.
+Outcome syncOne(SyncContext& context, const ListedPlugin& plugin, const std::optional<SyncedBundle>& old,
+                SyncProblems& problems) {
+    const auto stamp = stampOf(plugin.path);
+    const std::string kept = old ? "; its last good bundle " + old->folder.string() + " stays" : "";
+    if (!stamp) {
+        problems.forget(plugin);  // `status` sees a missing file itself
+        std::printf("not synced %s: the file is gone%s\n", plugin.path.c_str(), kept.c_str());
+        return Outcome::notSynced;
+    }
+    if (old && !context.options.rescan && bundleIsCurrent(*old, *stamp, context.wrapper, context.core)) {
+        problems.forget(plugin);
+        std::printf("unchanged %s -> %s\n", plugin.path.c_str(), old->folder.c_str());
+        return Outcome::unchanged;
+    }
+    std::string problem;
+    try {
+        const ProbeResult probe = probePlugin(plugin.path, context.probe());
+        if (interruptingSignal() != 0) return Outcome::interrupted;
+        if (probe.probeClass == ProbeClass::instrument || probe.probeClass == ProbeClass::effect) {
+            const lv2::BundleDescription d = describeForLv2(plugin, probe.probeClass, context.core);
+            const fs::path bundle = context.dir / bundleName(plugin);
+            writeBundle(bundle, d, context.wrapper);
+            if (old && old->folder != bundle) fs::remove_all(old->folder);
+            problems.forget(plugin);
+            std::printf("synced %s -> %s (%s %s, %u in, %u out, %s)\n", plugin.path.c_str(), bundle.c_str(),
+                        d.kind.c_str(), probeClassName(probe.probeClass), d.inputs, d.outputs,
+                        plural(d.parameters.size(), "parameter").c_str());
+            return Outcome::synced;
+        }
+        problem = probeClassName(probe.probeClass);
+    } catch (const Interrupted&) {
+        return Outcome::interrupted;
+    } catch (const std::exception& e) {
+        // A signal ends the bridges, which then fail in their own words.
+        if (interruptingSignal() != 0) return Outcome::interrupted;
+        problem = e.what();
+    }
+    problems.record(plugin, *stamp, problem);
+    std::printf("not synced %s: %s%s\n", plugin.path.c_str(), problem.c_str(), kept.c_str());
+    return Outcome::notSynced;
 }
 
 }  // namespace
@@ -188,13 +150,17 @@ SyncCommands defineSyncCommands(CLI::App& app, SyncOptions& o) {
     commands.remove = app.add_subcommand("remove", "Remove plug-ins from the list (the next sync removes their bundles).");
     commands.remove->add_option("PATH", o.paths, "Plug-in files as they were added")->required();
     commands.remove->add_option("--plugin-id", o.pluginId, "Which plug-in of a file that holds several");
-    commands.sync = app.add_subcommand("sync", "Write an LV2 bundle for every listed plug-in that can be used.");
+    commands.sync = app.add_subcommand(
+        "sync",
+        "Write an LV2 bundle for every listed plug-in that can be used. Only plug-ins whose file changed are probed "
+        "again; one that is missing or fails keeps its last good bundle.");
     commands.status = app.add_subcommand("status", "Show the listed plug-ins: synced, stale, not synced or broken.");
     for (CLI::App* command : {commands.sync, commands.status})
         command->add_option("--lv2-dir", o.lv2Dir, "Where the LV2 bundles go (default: ~/.lv2)");
     commands.sync->add_option("--timeout", o.timeout, "Seconds a probe may take before the plug-in counts as hung")
         ->check(CLI::Range(1.0, 3600.0))
         ->capture_default_str();
+    commands.sync->add_flag("--rescan", o.rescan, "Probe every plug-in again, also those whose bundle is current");
     for (CLI::App* command : {commands.add, commands.remove, commands.sync, commands.status})
         command->footer("The list is $XDG_CONFIG_HOME/ostrevane/plugins.list (default ~/.config/ostrevane).");
     return commands;
@@ -224,68 +190,63 @@ int runRemove(const SyncOptions& o) {
 
 int runSync(const SyncOptions& o) {
     const PluginList list(PluginList::defaultFile());
-    const fs::path dir = lv2Folder(o);
-    fs::create_directories(dir);
-    const fs::path wrapper = wrapperLibrary();
-    const fs::path core = coreLibraryBeside(wrapper);
-    auto bundles = syncedBundles(dir);
-    const ProbeOptions probeOptions = probeOptionsFor(o.timeout);
-    ensureWinePrefix(probeOptions.wine);
-    std::size_t synced = 0;
-    std::size_t skipped = 0;
+    SyncContext context{o, lv2Folder(o), wrapperLibrary(), {}, std::nullopt};
+    context.core = coreLibraryBeside(context.wrapper);
+    fs::create_directories(context.dir);
+    auto bundles = syncedBundles(context.dir);
+    SyncProblems problems(SyncProblems::defaultFile());
+    std::map<Outcome, std::size_t> counts;
     for (const ListedPlugin& plugin : list.plugins()) {
-        const fs::path bundle = dir / bundleName(plugin);
-        const auto old = bundles.find({plugin.path, plugin.pluginId});
-        const fs::path oldBundle = old != bundles.end() ? old->second.first : fs::path();
-        if (old != bundles.end()) bundles.erase(old);
-        std::string problem;
-        try {
-            const ProbeResult probe = probePlugin(plugin.path, probeOptions);
-            if (probe.probeClass == ProbeClass::instrument || probe.probeClass == ProbeClass::effect) {
-                const BundleDescription d = describeForLv2(plugin, probe.probeClass, core);
-                writeBundle(bundle, d, wrapper);
-                if (!oldBundle.empty() && oldBundle != bundle) fs::remove_all(oldBundle);
-                std::printf("synced %s -> %s (%s %s, %u in, %u out, %s)\n", plugin.path.c_str(), bundle.c_str(),
-                            d.kind.c_str(), probeClassName(probe.probeClass), d.inputs, d.outputs,
-                            plural(d.parameters.size(), "parameter").c_str());
-                ++synced;
-                continue;
-            }
-            problem = probeClassName(probe.probeClass);
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-        // A bundle that would load a broken plug-in into someone's session goes.
-        if (!oldBundle.empty()) fs::remove_all(oldBundle);
-        std::printf("not synced %s: %s\n", plugin.path.c_str(), problem.c_str());
-        ++skipped;
+        std::optional<SyncedBundle> old;
+        if (auto found = bundles.extract(std::make_pair(plugin.path, plugin.pluginId))) old = std::move(found.mapped());
+        const Outcome outcome = interruptingSignal() != 0 ? Outcome::interrupted
+                                                          : syncOne(context, plugin, old, problems);
+        ++counts[outcome];
+    }
+    const std::size_t synced = counts[Outcome::synced] + counts[Outcome::unchanged];
+    std::string summary = plural(list.plugins().size(), "plug-in") + ": " + std::to_string(synced) + " synced";
+    if (counts[Outcome::unchanged] != 0) summary += " (" + std::to_string(counts[Outcome::unchanged]) + " unchanged)";
+    summary += ", " + std::to_string(counts[Outcome::notSynced]) + " not synced";
+    if (const std::size_t left = counts[Outcome::interrupted]; left != 0) {
+        problems.save();
+        std::printf("%s, %zu not finished\n", summary.c_str(), left);
+        throw Interrupted(interruptingSignal(), "the sync stopped with " + plural(left, "plug-in") +
+                                                    " not finished; their bundles, and those of plug-ins no "
+                                                    "longer listed, are as they were");
     }
     for (const auto& [key, bundle] : bundles) {
-        fs::remove_all(bundle.first);
-        std::printf("removed %s (no longer listed)\n", bundle.first.c_str());
+        fs::remove_all(bundle.folder);
+        std::printf("removed %s (no longer listed)\n", bundle.folder.c_str());
     }
-    std::printf("%s: %zu synced, %zu not synced\n", plural(list.plugins().size(), "plug-in").c_str(), synced, skipped);
-    return static_cast<int>(skipped == 0 ? ExitCode::ok : ExitCode::failure);
+    problems.keepOnly(list.plugins());
+    problems.save();
+    std::printf("%s\n", summary.c_str());
+    return static_cast<int>(counts[Outcome::notSynced] == 0 ? ExitCode::ok : ExitCode::failure);
 }
 
 int runStatus(const SyncOptions& o) {
     const PluginList list(PluginList::defaultFile());
     const auto bundles = syncedBundles(lv2Folder(o));
+    const SyncProblems problems(SyncProblems::defaultFile());
     if (list.plugins().empty()) std::printf("no plug-ins listed; add some with `ostrevane add PATH`\n");
     for (const ListedPlugin& plugin : list.plugins()) {
         const auto stamp = stampOf(plugin.path);
         const auto found = bundles.find({plugin.path, plugin.pluginId});
+        const SyncedBundle* bundle = found != bundles.end() ? &found->second : nullptr;
+        const auto problem = stamp ? problems.find(plugin, *stamp) : std::nullopt;
+        const std::string why = problem ? "the last sync could not use it: " + *problem : "";
+        const std::string kept = bundle ? "its last good bundle " + bundle->folder.string() + " stays" : "";
         std::string state;
         if (!stamp) {
-            state = "broken (the file is gone)";
-        } else if (found == bundles.end()) {
-            state = "not synced";
-        } else if (const fs::path& core = found->second.second.coreLibrary; !fs::is_regular_file(core)) {
+            state = "broken (the file is gone" + (bundle ? "; " + kept : "") + ")";
+        } else if (!bundle) {
+            state = problem ? "not synced (" + why + ")" : "not synced";
+        } else if (const fs::path& core = bundle->description.coreLibrary; !fs::is_regular_file(core)) {
             state = "broken (the LV2 wrapper's " + core.string() + " is gone; run ostrevane sync)";
-        } else if (found->second.second.fileSize != stamp->size || found->second.second.fileTime != stamp->modified) {
-            state = "stale (the file changed; run ostrevane sync)";
+        } else if (!(FileStamp{bundle->description.fileSize, bundle->description.fileTime} == *stamp)) {
+            state = problem ? "stale (" + why + "; " + kept + ")" : "stale (the file changed; run ostrevane sync)";
         } else {
-            state = "synced " + found->second.first.string();
+            state = "synced " + bundle->folder.string();
         }
         std::printf("%s%s%s: %s\n", plugin.path.c_str(), plugin.pluginId.empty() ? "" : " ",
                     plugin.pluginId.c_str(), state.c_str());

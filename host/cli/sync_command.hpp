@@ -14,6 +14,7 @@ struct SyncOptions {
     std::string pluginId;            // add, remove
     std::string lv2Dir;              // sync, status; empty: ~/.lv2
     double timeout = 30;             // sync: seconds a probe may take
+    bool rescan = false;             // sync: probe every plug-in, changed or not
 };
 
 struct SyncCommands {

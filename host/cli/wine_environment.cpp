@@ -1,7 +1,11 @@
 #include "wine_environment.hpp"
 
 #include "cli_error.hpp"
+#include "interruption.hpp"
 
+#include <ostrevane/errors.hpp>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -20,19 +24,6 @@ std::string env(const char* name) {
 }
 
 bool isExecutable(const fs::path& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
-
-std::optional<fs::path> onPath(const std::string& name) {
-    std::string path = env("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        fs::path candidate = fs::path(path.substr(start, end - start)) / name;
-        if (end > start && isExecutable(candidate)) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
 
 const char* bridgeFileName(Architecture arch) {
     return arch == Architecture::x86_64 ? "OstrevanePluginHost64.exe" : "OstrevanePluginHost32.exe";
@@ -70,7 +61,7 @@ fs::path wine64Loader() {
         return chosen;
     }
     if (isExecutable("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
-    if (auto found = onPath("wine64")) return *found;
+    if (auto found = programOnPath("wine64")) return *found;
     throw CliError("Wine not found: install Wine (Debian: apt install wine wine64) or set OSTREVANE_WINE to "
                    "the wine64 loader");
 }
@@ -102,6 +93,41 @@ WineSetup wineSetupFor(Architecture arch) {
     }
     setup.bridgeDir = bridgeFolder(arch);
     return setup;
+}
+
+namespace {
+
+fs::path prefixRoot(const WineSetup& wine) {
+    if (!wine.prefix.empty()) return wine.prefix;
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "/root") / ".wine";
+}
+
+}  // namespace
+
+void prepareWinePrefix(const WineSetup& wine, const std::string& outcome) {
+    throwIfInterrupted(outcome);
+    const fs::path root = prefixRoot(wine);
+    if (fs::exists(root / "system.reg")) return;
+    const bool existed = fs::exists(root);
+    std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");
+    try {
+        ensureWinePrefix(wine);
+    } catch (const Error&) {
+        if (!interruptingSignal()) throw;
+    }
+    if (interruptingSignal()) {
+        // wineboot's helpers (services, device manager) are not our children.
+        stopWineServer(wine);
+        // The server writes system.reg, our mark of a finished prefix, as it ends.
+        std::error_code ec;
+        if (existed) {
+            fs::remove(root / "system.reg", ec);
+            throwIfInterrupted(outcome + "; the Wine prefix " + root.string() + " is finished on the next run");
+        }
+        fs::remove_all(root, ec);
+        throwIfInterrupted(outcome + "; the unfinished Wine prefix " + root.string() + " was removed");
+    }
 }
 
 }  // namespace ostrevane::cli

@@ -7,6 +7,7 @@
 #include <ostrevane/wine.hpp>
 
 #include <filesystem>
+#include <string>
 
 namespace ostrevane::cli {
 
@@ -24,6 +25,13 @@ std::filesystem::path wine64Loader();
 // tool, else the build tree this tool was built in. Throws CliError when Wine
 // or the bridge is missing or 32-bit programs cannot run here.
 WineSetup wineSetupFor(Architecture arch);
+
+// Creates the Wine prefix on first use, saying so on standard error. When a
+// signal arrives meanwhile, every process of the half-made prefix is ended
+// and the prefix removed (or, in a folder that was there before, marked
+// unfinished), so that the next run creates it again; then Interrupted is thrown with `outcome`.
+// Wine's own failures come as ostrevane::Error.
+void prepareWinePrefix(const WineSetup& wine, const std::string& outcome);
 
 // Throws CliError when the plug-in's absolute path holds a character that
 // Windows file names cannot, so that Wine cannot open the file.

@@ -178,7 +178,7 @@ std::string pluginTurtle(const BundleDescription& d) {
     // MIDI for every kind: effects may be played as well (vocoders, gates).
     ports.push_back(port(d.eventPort(), "lv2:InputPort, atom:AtomPort", "events_in", "Events In",
                          "        atom:bufferType atom:Sequence ;\n"
-                         "        atom:supports midi:MidiEvent, time:Position ;\n"
+                         "        atom:supports midi:MidiEvent ;\n"
                          "        lv2:designation lv2:control ;\n"
                          "        lv2:portProperty lv2:connectionOptional ;\n"));
     ports.push_back(port(d.latencyPort(), "lv2:OutputPort, lv2:ControlPort", "latency", "Latency",
@@ -197,6 +197,12 @@ std::string pluginTurtle(const BundleDescription& d) {
                              parameterSymbol(p), p.name.empty() ? parameterSymbol(p) : p.name,
                              output ? range : "        lv2:default " + number(value) + " ;\n" + range));
     }
+    // The transport on a port of its own: Ardour feeds a port that also takes
+    // MIDI from the track's MIDI only, and an effect on an audio track has none.
+    ports.push_back(port(d.transportPort(), "lv2:InputPort, atom:AtomPort", "transport", "Transport",
+                         "        atom:bufferType atom:Sequence ;\n"
+                         "        atom:supports time:Position ;\n"
+                         "        lv2:portProperty lv2:connectionOptional ;\n"));
     std::string text =
         "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
         "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"

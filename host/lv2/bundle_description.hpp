@@ -1,10 +1,11 @@
 // What an LV2 bundle made by `ostrevane sync` says about the Windows plug-in
 // it wraps: written by the tool, read by the wrapper when a host instantiates
 // it. The port order is fixed here, so that the Turtle files and the wrapper
-// agree: audio inputs, audio outputs, the event input (MIDI and the host's
-// transport), the latency output, then one control port per parameter: an
-// input, or an output for a read-only parameter (meters), which the plug-in
-// sets itself.
+// agree: audio inputs, audio outputs, the MIDI input, the latency output, one
+// control port per parameter (an input, or an output for a read-only
+// parameter such as a meter, which the plug-in sets itself), then the
+// transport input. The transport comes last so that bundles synced before it
+// keep their port numbers.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,8 @@ struct BundleDescription {
     std::uint32_t eventPort() const { return inputs + outputs; }
     std::uint32_t latencyPort() const { return eventPort() + 1; }
     std::uint32_t firstControlPort() const { return latencyPort() + 1; }
-    std::uint32_t portCount() const { return firstControlPort() + static_cast<std::uint32_t>(parameters.size()); }
+    std::uint32_t transportPort() const { return firstControlPort() + static_cast<std::uint32_t>(parameters.size()); }
+    std::uint32_t portCount() const { return transportPort() + 1; }
 };
 
 // "ostrevane.conf": one "key value" line each, parameters as

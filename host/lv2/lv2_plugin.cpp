@@ -122,9 +122,24 @@ void readPosition(Handle& handle, const LV2_Atom_Object* object) {
     handle.plugin->updatePosition(update);
 }
 
-// MIDI channel messages (the slot carries three bytes) and the host's
-// transport. A block has one position: a time:Position anywhere in the run
-// holds from its start.
+bool isPosition(const Handle& handle, const LV2_Atom& body) {
+    return (body.type == handle.urids.atomObject || body.type == handle.urids.atomBlank) &&
+           reinterpret_cast<const LV2_Atom_Object*>(&body)->body.otype == handle.urids.position;
+}
+
+// The host's transport. A block has one position: a time:Position anywhere in
+// the run holds from its start.
+void readTransport(Handle& handle) {
+    const auto* sequence = static_cast<const LV2_Atom_Sequence*>(handle.plugin->transportPort());
+    if (sequence == nullptr || handle.urids.position == 0) return;
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+        if (isPosition(handle, event->body)) readPosition(handle, reinterpret_cast<const LV2_Atom_Object*>(&event->body));
+    }
+}
+
+// MIDI channel messages (the slot carries three bytes). Bundles synced before
+// the transport had a port of its own declared it here, so positions count
+// here as well.
 void readEvents(Handle& handle, uint32_t frames) {
     const auto* sequence = static_cast<const LV2_Atom_Sequence*>(handle.plugin->eventPort());
     if (sequence == nullptr || handle.midiEvent == 0) return;
@@ -132,8 +147,7 @@ void readEvents(Handle& handle, uint32_t frames) {
     std::size_t count = 0;
     LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
         const LV2_Atom& body = event->body;
-        if ((body.type == handle.urids.atomObject || body.type == handle.urids.atomBlank) &&
-            reinterpret_cast<const LV2_Atom_Object*>(&body)->body.otype == handle.urids.position) {
+        if (isPosition(handle, body)) {
             readPosition(handle, reinterpret_cast<const LV2_Atom_Object*>(&body));
             continue;
         }
@@ -154,6 +168,7 @@ void readEvents(Handle& handle, uint32_t frames) {
 
 void run(LV2_Handle instance, uint32_t frames) {
     auto& handle = *static_cast<Handle*>(instance);
+    readTransport(handle);
     readEvents(handle, frames);
     handle.plugin->run(frames);
 }

@@ -38,7 +38,8 @@ public:
     std::span<protocol::MidiEventRecord> eventBuffer() noexcept { return events_; }
     void setEventCount(std::size_t count) noexcept { eventCount_ = count; }
     const void* eventPort() const noexcept { return ports_[description_.eventPort()]; }
-    // A time:Position from the event port; it holds from the next run() on.
+    const void* transportPort() const noexcept { return ports_[description_.transportPort()]; }
+    // A time:Position from the host; it holds from the next run() on.
     void updatePosition(const PositionUpdate& update) noexcept { position_.update(update); }
     // Blocks larger than maxBlock are handed to the bridge in parts.
     void run(std::uint32_t frames) noexcept;

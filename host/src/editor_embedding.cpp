@@ -40,11 +40,17 @@ void sendEmbeddedNotify(Display* display, Window window, Window parent) {
     XSendEvent(display, window, False, NoEventMask, &event);
 }
 
+// Xlib ends the process when a connection breaks unless the connection has
+// an exit handler of its own; with this one, every later call on it does
+// nothing and the host decides what a lost display means.
+void keepRunningWhenLost(Display*, void*) {}
+
 Display* openDisplay(const std::string& name) {
     Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!display)
         throw Error("Cannot open the X display \"" + (name.empty() ? std::string("$DISPLAY") : name) +
                     "\" to embed the editor; run under the X server the DAW and the bridge use.");
+    XSetIOErrorExitHandler(display, keepRunningWhenLost, nullptr);
     return display;
 }
 

@@ -8,6 +8,8 @@
 #include <ostrevane/bridge_process.hpp>
 #include <ostrevane/temp_directory.hpp>
 
+#include "probe_display.hpp"
+
 namespace ostrevane {
 namespace fs = std::filesystem;
 
@@ -87,6 +89,9 @@ ProbeResult probePlugin(const fs::path& plugin, const ProbeOptions& options) {
 
     TempDirectory logDir;
     BridgeLaunch launch{options.wine, {"--probe", fs::absolute(plugin).string()}, options.environment, logDir.path()};
+    const detail::ProbeDisplay display = detail::displayForProbe(options.environment);
+    result.hadDisplay = display.present;
+    if (!display.added.empty()) launch.environment.emplace_back("DISPLAY", display.added);
     launch.wine.arch = *result.arch;
     if (*result.arch == BridgeArch::i386 && !options.bridgeDir32.empty()) launch.wine.bridgeDir = options.bridgeDir32;
     BridgeProcess bridge(launch);

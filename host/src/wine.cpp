@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include <ostrevane/errors.hpp>
 
+#include "install_prefix.hpp"
 #include "spawn.hpp"
 
 namespace ostrevane {
@@ -36,7 +38,7 @@ std::filesystem::path ownFile() {
 // the prefix the library was configured to be installed in.
 std::filesystem::path installedBridgeDir() {
     const auto besideUs = (ownFile().parent_path().parent_path() / "lib" / "ostrevane").lexically_normal();
-    const auto configured = std::filesystem::path(OSTREVANE_INSTALL_PREFIX) / "lib" / "ostrevane";
+    const auto configured = std::filesystem::path(detail::installPrefix()) / "lib" / "ostrevane";
     std::error_code ec;
     if (!std::filesystem::is_directory(besideUs, ec) && std::filesystem::is_directory(configured, ec))
         return configured;
@@ -97,6 +99,19 @@ void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
     if (*code != 0 || !std::filesystem::exists(root / "system.reg"))
         throw Error("wineboot could not create the Wine prefix " + root.string() + " (exit " +
                     std::to_string(*code) + "); check that wine64 works and the folder is writable.");
+}
+
+std::optional<std::filesystem::path> programOnPath(const std::string& name) {
+    const std::string path = envOr("PATH", "");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const auto candidate = std::filesystem::path(path.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 bool loaderRuns(const std::filesystem::path& loader) {

@@ -4,6 +4,7 @@
 // real editor). Proves that a WGL editor is drawn once embedded. Passes its
 // input through.
 #include "common/editor_window.hpp"
+#include "common/gl_context.hpp"
 #include "fixture.hpp"
 
 #include <GL/gl.h>
@@ -44,16 +45,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 void openContext(State& state) {
     state.dc = GetDC(state.window);
-    PIXELFORMATDESCRIPTOR format{};
-    format.nSize = sizeof format;
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = 32;
-    format.cDepthBits = 24;
-    const int chosen = ChoosePixelFormat(state.dc, &format);
-    if (chosen == 0 || !SetPixelFormat(state.dc, chosen, &format)) return;
-    state.context = wglCreateContext(state.dc);
+    state.context = createGlContext(state.dc);
 }
 
 void closeContext(State& state) {

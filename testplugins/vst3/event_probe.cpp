@@ -11,6 +11,17 @@ namespace {
 
 using namespace ostrevane::vst3;
 
+// The event layout that plug-ins built with the SDK's own headers use: on
+// 32-bit Windows the note-expression events are 4-byte packed, which starts
+// the union at 20 and makes an event 40 bytes; 24 and 48 on 64-bit. The
+// bridge copies whole events of its own declaration into ours.
+constexpr bool kWin32 = sizeof(void*) == 4;
+static_assert(sizeof(Event) == (kWin32 ? 40 : 48) && alignof(Event) == 8);
+static_assert(offsetof(Event, type) == 18);
+static_assert(offsetof(Event, noteOn) == (kWin32 ? 20 : 24) && offsetof(Event, noteOff) == (kWin32 ? 20 : 24));
+static_assert(offsetof(NoteOnEvent, pitch) == 2 && offsetof(NoteOnEvent, velocity) == 8);
+static_assert(offsetof(NoteOffEvent, pitch) == 2 && offsetof(NoteOffEvent, velocity) == 4);
+
 struct Writer {
     float* channel;
     std::int32_t size;

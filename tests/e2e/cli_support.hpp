@@ -14,12 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -114,8 +117,56 @@ inline ToolRun finishTool(const StartedTool& tool) {
     return run;
 }
 
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The processes whose parent is `pid`.
+inline std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = readText(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Whether a child of `pid` has `text` in its command line (the bridge probing
+// or loading a plug-in names its file there).
+inline bool childRunsWith(pid_t pid, const std::string& text) {
+    for (pid_t child : childrenOf(pid))
+        if (readText("/proc/" + std::to_string(child) + "/cmdline").find(text) != std::string::npos) return true;
+    return false;
+}
+
 inline ToolRun runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
     return finishTool(startTool(args, env));
+}
+
+// The tool's objects in /dev/shm carry its pid: "OstrevaneChannel_<pid>_<n>",
+// "OstrevaneVST2Shm_<pid>_<id>" and the request and response words.
+inline std::vector<std::string> sharedObjectsOf(pid_t pid) {
+    std::vector<std::string> found;
+    const std::string tag = "_" + std::to_string(pid) + "_";
+    for (const auto& entry : fs::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Ostrevane") && name.find(tag) != std::string::npos) found.push_back(name);
+    }
+    return found;
 }
 
 struct Sound {
@@ -165,6 +216,7 @@ struct Note {
     int offPulse;
     int key;
     int velocity;
+    int channel = 0;  // 0 to 15
 };
 
 // A format-1 file at 480 pulses per quarter: tempo changes (pulse, BPM) on a
@@ -184,8 +236,8 @@ inline void writeMidi(const fs::path& path, const std::vector<std::pair<int, dou
         smf_track_add_event_pulses(conductor, smf_event_new_from_pointer(tempo, sizeof tempo), pulse);
     }
     for (const Note& n : notes) {
-        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90, n.key, n.velocity), n.onPulse);
-        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80, n.key, 0), n.offPulse);
+        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90 | n.channel, n.key, n.velocity), n.onPulse);
+        smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80 | n.channel, n.key, 0), n.offPulse);
     }
     ASSERT_EQ(smf_save(smf, path.c_str()), 0);
     smf_delete(smf);

@@ -82,7 +82,7 @@ private:
 constexpr std::uint32_t kFrames = 256;
 constexpr std::uint32_t kLongestRun = 4096;
 
-// One instance with its port buffers: audio, an atom sequence for MIDI and
+// One instance with its port buffers: audio, atom sequences for MIDI and for
 // the transport, the latency output and the control inputs.
 class Running {
 public:
@@ -101,13 +101,15 @@ public:
                 lilv_instance_connect_port(instance_, p, audio_[p].data());
             } else if (symbol == "events_in") {
                 lilv_instance_connect_port(instance_, p, midi_);
+            } else if (symbol == "transport") {
+                lilv_instance_connect_port(instance_, p, transport_);
             } else {
                 controls_[p] = defaults[p];
                 lilv_instance_connect_port(instance_, p, &controls_[p]);
             }
             symbols_.push_back(symbol);
         }
-        clearMidi();
+        clearSequences();
         lilv_instance_activate(instance_);
     }
     ~Running() {
@@ -139,12 +141,12 @@ public:
     // A time:Position at the run's start, as hosts send on a change.
     void position(float speed, std::int64_t frame, float beatsPerMinute, std::int64_t bar, float barBeat,
                   std::int32_t beatsPerBar, std::int32_t beatUnit) {
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi_);
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(transport_);
         UridMap& u = host_.urids;
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, &u.map);
         const std::uint32_t used = sizeof(LV2_Atom) + sequence->atom.size;
-        lv2_atom_forge_set_buffer(&forge, midi_ + used, sizeof midi_ - used);
+        lv2_atom_forge_set_buffer(&forge, transport_ + used, sizeof transport_ - used);
         lv2_atom_forge_frame_time(&forge, 0);
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_object(&forge, &object, 0, u.id(LV2_TIME__Position));
@@ -167,7 +169,7 @@ public:
     }
     void run(std::uint32_t frames = kFrames) {
         lilv_instance_run(instance_, frames);
-        clearMidi();
+        clearSequences();
     }
     LV2_Handle handle() const { return lilv_instance_get_handle(instance_); }
     const LilvPlugin* plugin() const { return plugin_; }
@@ -186,12 +188,14 @@ private:
         ADD_FAILURE() << "no port " << symbol;
         return 0;
     }
-    void clearMidi() {
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi_);
-        sequence->atom.type = host_.urids.id(LV2_ATOM__Sequence);
-        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
-        sequence->body.unit = 0;
-        sequence->body.pad = 0;
+    void clearSequences() {
+        for (std::uint8_t* buffer : {midi_, transport_}) {
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(buffer);
+            sequence->atom.type = host_.urids.id(LV2_ATOM__Sequence);
+            sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            sequence->body.unit = 0;
+            sequence->body.pad = 0;
+        }
     }
     static const void* portValue(const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type) {
         auto& running = *static_cast<Running*>(self);
@@ -207,6 +211,7 @@ private:
     std::vector<float> controls_;
     std::vector<std::vector<float>> audio_;
     alignas(8) std::uint8_t midi_[4096] = {};
+    alignas(8) std::uint8_t transport_[1024] = {};
 };
 
 // Fixture plug-ins listed and synced into a folder of the test's own, made

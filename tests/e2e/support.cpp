@@ -1,14 +1,51 @@
 #include "support.hpp"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
 
+namespace {
+
+bool underX86() {
+    static const bool x86 = [] {
+        const char* chosen = std::getenv("OSTREVANE_TEST_ARCH");
+        return chosen && std::string_view(chosen) == "x86";
+    }();
+    return x86;
+}
+
+// Ends the program before its first test, with the exit code that CTest
+// counts as skipped (kSkipExitCode), when 32-bit programs cannot run here.
+class I386Machine : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!underX86() || ostrevane::canRun32Bit(wine())) return;
+        std::printf("Skipped: this machine cannot run 32-bit programs (the i386 Wine loader %s does not start)\n",
+                    (wine().wine64.parent_path() / "wine").c_str());
+        std::fflush(stdout);
+        std::_Exit(kSkipExitCode);
+    }
+};
+
+[[maybe_unused]] const testing::Environment* const kI386Machine = testing::AddGlobalTestEnvironment(new I386Machine);
+
+}  // namespace
+
+ostrevane::BridgeArch arch() { return underX86() ? ostrevane::BridgeArch::i386 : ostrevane::BridgeArch::x86_64; }
+
+const char* vst3ArchFolder() { return underX86() ? "x86-win" : "x86_64-win"; }
+
 ostrevane::WineSetup wine() {
     ostrevane::WineSetup w;
     w.prefix = OSTREVANE_TEST_WINEPREFIX;
-    w.bridgeDir = OSTREVANE_TEST_WIN64_BIN;
+    w.bridgeDir = pluginDir();
+    w.arch = arch();
     return w;
 }
 
@@ -24,7 +61,7 @@ ostrevane::BridgeOptions bridgeOptions() {
     return o;
 }
 
-std::filesystem::path pluginDir() { return OSTREVANE_TEST_WIN64_BIN; }
+std::filesystem::path pluginDir() { return underX86() ? OSTREVANE_TEST_WIN32_BIN : OSTREVANE_TEST_WIN64_BIN; }
 
 void writeI386LibraryHeader(const std::filesystem::path& path) {
     std::vector<char> bytes(0x200, 0);

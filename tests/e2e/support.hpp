@@ -12,13 +12,22 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-// wine64, the build's Wine prefix and the x86_64 bridge folder.
+// The architecture under test: i386 when OSTREVANE_TEST_ARCH is "x86" (the
+// `x86` tests run the same cases against the 32-bit bridge and fixtures),
+// x86_64 otherwise. Under x86 a test program ends with kSkipExitCode, after
+// one line saying why, on a machine that cannot run 32-bit programs.
+ostrevane::BridgeArch arch();
+inline constexpr int kSkipExitCode = 77;
+// The bundle folder of that architecture: "x86_64-win" or "x86-win".
+const char* vst3ArchFolder();
+
+// wine64, the build's Wine prefix and the bridge folder of arch().
 ostrevane::WineSetup wine();
 // The same with the prefix of the tests with windows (x11_support.hpp).
 ostrevane::WineSetup windowedWine();
 // Bridge options with wine() filled in.
 ostrevane::BridgeOptions bridgeOptions();
-// Where the Windows sub-build puts the fixture plug-ins.
+// Where the Windows sub-build of arch() puts the fixture plug-ins.
 std::filesystem::path pluginDir();
 
 // A 32-bit DLL's PE header and nothing more: all the library reads of a

@@ -55,7 +55,7 @@ TEST(ClapHost, TimersRegisteredAndRemovedFromTheirOwnCallbacks) {
 }
 
 // The plug-in asks for a restart from its audio thread when its latency
-// parameter changes; the next idle re-activates it at the same rate, with
+// parameter changes; it is re-activated at the same rate, with
 // stop_processing on the audio thread, and the new latency is published.
 TEST(ClapHost, RestartRequestedFromTheAudioThread) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
@@ -72,6 +72,44 @@ TEST(ClapHost, RestartRequestedFromTheAudioThread) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (instance->latency() != 300 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(instance->latency(), 300);
+}
+
+// Delays that settle on their latency late and ask for a restart to report
+// it, from their first block or from their first activate: the restart comes
+// before the next block (the one asked for while loading, before the first),
+// the latency is published before the block that asked is answered, and from
+// then on the input comes out delayed by exactly that latency, no block lost.
+TEST(ClapHost, RestartAskedForHappensBeforeTheNextBlock) {
+    struct Case {
+        std::string pluginId;
+        int silentBlocks;  // answered before the delay line runs
+    };
+    const Case cases[] = {{"ostrevane.fixture.late-latency.process", 1},
+                          {"ostrevane.fixture.late-latency.activate", 0}};
+    const auto input = [](std::uint32_t frame) { return static_cast<float>(frame % 1000 + 1) / 1024.0f; };
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    std::uint32_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pluginId);
+        auto instance = bridge.load(clapConfig(++id, "late_latency", c.pluginId, 48000, 256));
+        EXPECT_EQ(instance->latency(), c.silentBlocks == 0 ? 4800 : 0);
+        std::uint32_t frame = 0;
+        std::vector<float> heard;
+        for (int block = 0; block < 24; ++block) {
+            std::vector<float> in(256);
+            for (float& sample : in) sample = input(frame++);
+            const Channels out = run(*instance, Block(256, {in, in}));
+            EXPECT_EQ(instance->latency(), 4800) << block;
+            if (block >= c.silentBlocks) heard.insert(heard.end(), out[0].begin(), out[0].end());
+            else EXPECT_EQ(out[0], constant(256, 0.0f));
+        }
+        const std::uint32_t first = 256u * static_cast<std::uint32_t>(c.silentBlocks);
+        ASSERT_EQ(heard.size() + first, 24u * 256u);
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            const float expected = i < 4800 ? 0.0f : input(first + static_cast<std::uint32_t>(i - 4800));
+            ASSERT_EQ(heard[i], expected) << i;
+        }
+    }
 }
 
 TEST(ClapHost, SampleRateChangeReactivatesAtTheNewRate) {

@@ -92,6 +92,26 @@ TEST(ClapProcessing, MonoChannelsReachBothSidesOfTheirPairs) {
     for (std::uint32_t c = 6; c < 16; ++c) EXPECT_EQ(out[c], constant(24, 0.0f)) << c;
 }
 
+// Sixteen stereo ports, MIDI channel N playing on port N, checked the way a
+// JUCE wrapper checks them: ports 1 to 8 reach the slot's eight pairs, the
+// rest play into buffers of their own and are named in the log.
+TEST(ClapProcessing, SixteenStereoPortsEachGetTheirOwnBuffers) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "multi_out_synth", "", 48000, 64));
+    EXPECT_EQ(instance->outputs(), 16);
+    EXPECT_TRUE(hasMessage(bridge, "clap load: unheard outputs: Output #9, Output #10, Output #11, Output #12, "
+                                   "Output #13, Output #14, Output #15, Output #16"));
+    const Channels out = run(*instance, Block(64, {}, {midi(0x90, 60, 127, 0), midi(0x97, 60, 127, 0),
+                                                       midi(0x98, 60, 127, 0), midi(0x9F, 60, 127, 0)}));
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        const float expected = c < 2 || c >= 14 ? 1.0f : 0.0f;  // channel 1 on pair 1, channel 8 on pair 8
+        EXPECT_EQ(out[c], constant(64, expected)) << c;
+    }
+    const Channels off = run(*instance, Block(64, {}, {midi(0x80, 60, 0, 0)}));
+    EXPECT_EQ(off[0], constant(64, 0.0f));
+    EXPECT_EQ(off[15], constant(64, 1.0f));
+}
+
 TEST(ClapProcessing, MidiReachesEachNotePortDialect) {
     struct Case {
         std::string pluginId;

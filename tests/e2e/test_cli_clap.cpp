@@ -1,6 +1,7 @@
 // The ostrevane tool on CLAP files: description, the choice of one plug-in
-// in a file that holds several, parameters set by id, and an instrument
-// driven from a MIDI file.
+// in a file that holds several, parameters set by id, an instrument driven
+// from a MIDI file, one with more outputs than the bridge carries, and a
+// latency found once audio runs.
 #include "cli_support.hpp"
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,51 @@ TEST(CliClap, RenderDrivesAClapInstrumentFromMidi) {
         EXPECT_EQ(out.at(e.blockStart, 0), e.type) << e.blockStart;
         EXPECT_EQ(out.at(e.blockStart, 1), e.time) << e.blockStart;
         EXPECT_EQ(out.at(e.blockStart, 2), 60.0f) << e.blockStart;
+    }
+    fs::remove_all(dir);
+}
+
+// Sixteen stereo ports, MIDI channel N on port N: the first eight pairs are
+// written, the user is told which ports are not heard.
+TEST(CliClap, MultiOutputInstrumentPlaysOnItsFirstEightPairs) {
+    fs::path dir = scratchDir();
+    writeMidi(dir / "notes.mid", {{0, 120.0}}, {{0, 960, 60, 127, 0}, {0, 960, 60, 127, 7}, {0, 960, 60, 127, 15}});
+    ToolRun run = runTool({"render", clapPlugin("multi_out_synth").string(), "--midi", (dir / "notes.mid").string(),
+                           "-o", (dir / "out.wav").string(), "--rate", "48000", "--block", "512"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string note = "note: the plug-in's outputs past the 16 channels the bridge carries are not heard: "
+                             "Output #9, Output #10, Output #11, Output #12, Output #13, Output #14, Output #15, "
+                             "Output #16\n";
+    EXPECT_NE(run.out.find(note), std::string::npos) << run.out;
+    const Sound out = readSound(dir / "out.wav");
+    ASSERT_EQ(out.channels, 16);
+    ASSERT_GT(out.frames(), 1000);
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(out.at(1000, c), c < 2 || c >= 14 ? 1.0f : 0.0f) << c;
+
+    ToolRun info = runTool({"info", clapPlugin("multi_out_synth").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find(note), std::string::npos) << info.out;
+    fs::remove_all(dir);
+}
+
+// The delay settles on 4800 samples in its first block and asks for a
+// restart there: every render of the same input gives the same samples, the
+// latency is known from the start and compensation lines the output up with
+// the input exactly. (The tool's first block is one of silence.)
+TEST(CliClap, LatencyFoundInTheFirstBlockRendersTheSameEveryTime) {
+    fs::path dir = scratchDir();
+    const Sound in = ramp(48000);
+    writeSound(dir / "in.wav", in);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ToolRun run = runTool({"render", clapPlugin("late_latency").string(), "-i", (dir / "in.wav").string(), "-o",
+                               (dir / "out.wav").string(), "--block", "512", "--compensate-latency"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("latency: 4800 samples (compensated)\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("changed its latency"), std::string::npos) << run.out;
+        const Sound out = readSound(dir / "out.wav");
+        ASSERT_EQ(out.samples.size(), in.samples.size());
+        for (std::size_t i = 0; i < in.samples.size(); ++i) ASSERT_EQ(out.samples[i], in.samples[i]) << i;
     }
     fs::remove_all(dir);
 }

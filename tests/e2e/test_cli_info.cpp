@@ -9,7 +9,9 @@ using namespace cli_test;
 TEST(CliInfo, GainIsDescribedInText) {
     ToolRun run = runTool({"info", plugin("gain").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* expected : {"Kind:          VST2\n", "Architecture:  x86-64 (64-bit)\n", "Audio inputs:  2\n",
+    const char* architecture =
+        e2e::arch() == ostrevane::BridgeArch::i386 ? "Architecture:  x86 (32-bit)\n" : "Architecture:  x86-64 (64-bit)\n";
+    for (const char* expected : {"Kind:          VST2\n", architecture, "Audio inputs:  2\n",
                                  "Audio outputs: 2\n", "Extra outputs: none\n", "Latency:       0 samples\n",
                                  "Editor:        no\n", "Parameters:    1\n"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
@@ -36,7 +38,7 @@ TEST(CliInfo, JsonCarriesPortsLatencyAndParameters) {
         ASSERT_EQ(run.exitCode, 0) << c.plugin << ": " << run.err;
         auto j = nlohmann::json::parse(run.out);
         EXPECT_EQ(j["kind"], "VST2") << c.plugin;
-        EXPECT_EQ(j["architecture"], "x86_64") << c.plugin;
+        EXPECT_EQ(j["architecture"], e2e::arch() == ostrevane::BridgeArch::i386 ? "x86" : "x86_64") << c.plugin;
         EXPECT_EQ(j["inputs"], c.inputs) << c.plugin;
         EXPECT_EQ(j["outputs"], c.outputs) << c.plugin;
         EXPECT_EQ(j["latency"], c.latency) << c.plugin;

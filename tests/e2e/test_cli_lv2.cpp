@@ -3,6 +3,8 @@
 // them and lv2apply renders through them, with the bridge underneath.
 #include "cli_support.hpp"
 
+#include <signal.h>
+
 #include <cstdlib>
 
 using namespace cli_test;
@@ -15,9 +17,14 @@ struct Lv2Home {
     fs::path config = root / "config";
     fs::path lv2 = root / "lv2";
 
-    ToolRun tool(std::vector<std::string> args) const {
+    StartedTool start(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
         if (args[0] == "sync" || args[0] == "status") args.insert(args.end(), {"--lv2-dir", lv2.string()});
-        return runTool(args, {{"XDG_CONFIG_HOME", config.string()}});
+        env["XDG_CONFIG_HOME"] = config.string();
+        return startTool(args, env);
+    }
+
+    ToolRun tool(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+        return finishTool(start(std::move(args), std::move(env)));
     }
 
     // A Debian LV2 tool with LV2_PATH on the synced folder and Debian's LV2
@@ -37,7 +44,35 @@ struct Lv2Home {
         for (const auto& entry : fs::directory_iterator(lv2)) count += entry.path().extension() == ".lv2";
         return count;
     }
+
+    // Every file of every bundle: the text ones with their contents, the
+    // wrapper's copies by size (a failure message stays readable).
+    std::map<fs::path, std::string> bundleFiles() const {
+        std::map<fs::path, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(lv2)) {
+            if (!entry.is_regular_file()) continue;
+            files[fs::relative(entry.path(), lv2)] = entry.path().extension() == ".so"
+                                                         ? std::to_string(entry.file_size()) + " bytes"
+                                                         : readText(entry.path());
+        }
+        return files;
+    }
 };
+
+// The bundle sync's line "synced <path> -> <bundle> (...)" names.
+std::string bundleSyncedFor(const std::string& out, const fs::path& path) {
+    const std::string head = "synced " + path.string() + " -> ";
+    const auto start = out.find(head);
+    if (start == std::string::npos) return "";
+    const auto from = start + head.size();
+    return out.substr(from, out.find(" (", from) - from);
+}
+
+// A copy of a fixture plug-in under `dir`, so that a test may change it.
+fs::path copiedPlugin(const fs::path& dir, const std::string& name) {
+    fs::copy_file(plugin(name), dir / (name + ".dll"));
+    return dir / (name + ".dll");
+}
 
 }  // namespace
 
@@ -137,6 +172,84 @@ TEST(CliLv2, Lv2applyRendersThroughSyncedVst3AndClapGains) {
         for (std::int64_t i = 0; i < in.frames(); ++i)
             for (int ch = 0; ch < 2; ++ch) ASSERT_FLOAT_EQ(out.at(i, ch), in.at(i, ch) * 0.5f) << "frame " << i;
     }
+}
+
+// A plug-in on a drive that is not mounted at the moment, or one whose new
+// version fails its probe, must keep the bundle of its last good sync: every
+// project that uses it would otherwise lose it. A plug-in whose file kept its
+// size and time is not probed again, as a scan would not.
+TEST(CliLv2, AMissingOrFailingPluginKeepsItsLastGoodBundleAndStatusSaysWhy) {
+    Lv2Home home;
+    const fs::path gain = copiedPlugin(home.root, "gain");
+    const fs::path synth = copiedPlugin(home.root, "synth");
+    ASSERT_EQ(home.tool({"add", gain.string(), synth.string()}).exitCode, 0);
+    const ToolRun first = home.tool({"sync"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const auto synced = home.bundleFiles();
+    ASSERT_EQ(home.bundleCount(), 2u);
+    const std::string gainBundle = bundleSyncedFor(first.out, gain);
+    const std::string synthBundle = bundleSyncedFor(first.out, synth);
+    ASSERT_FALSE(gainBundle.empty() || synthBundle.empty()) << first.out;
+
+    // New bytes of the same size and time: sync looks at no more than that.
+    const auto gainTime = fs::last_write_time(gain);
+    std::ofstream(gain, std::ios::binary | std::ios::trunc) << std::string(fs::file_size(plugin("gain")), 'x');
+    fs::last_write_time(gain, gainTime);
+    const ToolRun unchanged = home.tool({"sync"});
+    EXPECT_EQ(unchanged.exitCode, 0) << unchanged.out << unchanged.err;
+    EXPECT_EQ(unchanged.out, "unchanged " + gain.string() + " -> " + gainBundle + "\n" + "unchanged " +
+                                 synth.string() + " -> " + synthBundle + "\n" +
+                                 "2 plug-ins: 2 synced (2 unchanged), 0 not synced\n");
+    EXPECT_EQ(home.bundleFiles(), synced);
+
+    fs::rename(synth, home.root / "elsewhere.dll");
+    fs::copy_file(plugin("crash_open"), gain, fs::copy_options::overwrite_existing);
+    const ToolRun failing = home.tool({"sync"});
+    EXPECT_EQ(failing.exitCode, 1) << failing.err;
+    EXPECT_EQ(failing.out, "not synced " + gain.string() + ": crashed; its last good bundle " + gainBundle +
+                               " stays\n" + "not synced " + synth.string() + ": the file is gone; its last good bundle " +
+                               synthBundle + " stays\n" + "2 plug-ins: 0 synced, 2 not synced\n");
+    EXPECT_EQ(home.bundleFiles(), synced);
+    EXPECT_EQ(home.tool({"status"}).out,
+              gain.string() + ": stale (the last sync could not use it: crashed; its last good bundle " + gainBundle +
+                  " stays)\n" + synth.string() + ": broken (the file is gone; its last good bundle " + synthBundle +
+                  " stays)\n");
+
+    // Back as they were: the synth's file never changed, the gain's did.
+    fs::rename(home.root / "elsewhere.dll", synth);
+    fs::copy_file(plugin("gain"), gain, fs::copy_options::overwrite_existing);
+    const ToolRun recovered = home.tool({"sync"});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.out << recovered.err;
+    EXPECT_NE(recovered.out.find("synced " + gain.string() + " -> " + gainBundle + " (VST2 effect"), std::string::npos)
+        << recovered.out;
+    EXPECT_NE(recovered.out.find("unchanged " + synth.string()), std::string::npos) << recovered.out;
+    EXPECT_EQ(home.tool({"status"}).out,
+              gain.string() + ": synced " + gainBundle + "\n" + synth.string() + ": synced " + synthBundle + "\n");
+}
+
+// Ctrl-C ends the probe under way by killing its bridge; that is no verdict
+// on the plug-in, and the plug-ins after it were never looked at.
+TEST(CliLv2, AnInterruptedSyncChangesNoBundle) {
+    Lv2Home home;
+    const fs::path gain = copiedPlugin(home.root, "gain");
+    const fs::path synth = copiedPlugin(home.root, "synth");
+    ASSERT_EQ(home.tool({"add", gain.string(), synth.string()}).exitCode, 0);
+    ASSERT_EQ(home.tool({"sync"}).exitCode, 0);
+    const auto synced = home.bundleFiles();
+    for (const fs::path& file : {gain, synth})  // both must be probed again
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
+
+    StartedTool tool = home.start({"sync"});
+    ASSERT_GT(tool.pid, 0);
+    const bool probing = waitFor([&] { return childRunsWith(tool.pid, "gain.dll"); });
+    ::kill(tool.pid, SIGINT);
+    const ToolRun run = finishTool(tool);
+    ASSERT_TRUE(probing) << run.err;
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_EQ(run.err, "ostrevane: error: interrupted by SIGINT (Ctrl-C); the sync stopped with 2 plug-ins not "
+                       "finished; their bundles, and those of plug-ins no longer listed, are as they were\n");
+    EXPECT_EQ(run.out, "2 plug-ins: 0 synced, 0 not synced, 2 not finished\n");
+    EXPECT_EQ(home.bundleFiles(), synced);
 }
 
 // What a host is told of a JUCE instrument: no audio inputs (the bridge's

@@ -7,14 +7,12 @@
 // with the dummy driver, embeds the editor through suil into its Gtk window.
 // The LV2 headers first: Xlib defines Bool, a member name of the atom forge.
 #include "lv2_host_support.hpp"
+#include "child_process.hpp"
 #include "editor_support.hpp"
 
 #include <X11/Xutil.h>
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
@@ -200,39 +198,6 @@ TEST(CliLv2Ui, AParameterMovedInTheEditorReachesTheHostsControlPort) {
 
 namespace {
 
-// A program the test starts, its output going to `log`; stopped by its pid
-// (SIGTERM, then SIGKILL after 5 s) when the test ends.
-class Child {
-public:
-    Child(std::vector<std::string> args, const fs::path& log) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        const bool ended = e2e::waitUntil([this] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5s);
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // How many pixels of the whole screen show `colour`.
 std::size_t screenPixelsOf(e2e::Rgb colour) {
     Display* display = XOpenDisplay(nullptr);
@@ -259,11 +224,11 @@ TEST(CliLv2Ui, JalvAGtkHostFromDebianEmbedsTheEditorInItsWindow) {
     // A JACK server of the test's own, with no sound card.
     ::setenv("JACK_DEFAULT_SERVER", ("ostrevane-test-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("LV2_PATH", (home.lv2.string() + ":/usr/lib/lv2").c_str(), 1);
-    Child jack({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, home.root / "jackd.log");
+    e2e::Child jack({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, home.root / "jackd.log");
     ASSERT_TRUE(jack.started());
     ASSERT_EQ(std::system("jack_wait --wait --timeout 20 > /dev/null"), 0) << readText(home.root / "jackd.log");
 
-    Child jalv({"jalv.gtk3", "--ui-uri", std::string(kEditor) + "#ui", kEditor}, home.root / "jalv.log");
+    e2e::Child jalv({"jalv.gtk3", "--ui-uri", std::string(kEditor) + "#ui", kEditor}, home.root / "jalv.log");
     ASSERT_TRUE(jalv.started());
     // All of the editor's 300 x 200 pixels, and no more, on the screen.
     std::size_t shown = 0;

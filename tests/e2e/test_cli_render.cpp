@@ -4,9 +4,14 @@
 #include "cli_support.hpp"
 
 #include <nlohmann/json.hpp>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 
 using namespace cli_test;
 
@@ -213,6 +218,106 @@ TEST(CliRender, FlacOutputClipsAtFullScaleAndSaysSo) {
     EXPECT_NE(text.out.find("note: " + std::to_string(beyond) + " sample(s) above full scale were clipped in "),
               std::string::npos)
         << text.out;
+    // The summary describes the file, which peaks at full scale, not the plug-in's 1.5.
+    EXPECT_NE(text.out.find("ch1 peak 0.0 dBFS"), std::string::npos) << text.out;
+    EXPECT_DOUBLE_EQ(j["channels"][0]["peak"].get<double>(), 1.0);
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, FloatWavHasTheHeaderReadersExpect) {
+    // libsndfile's float WAV had a 16-byte "fmt " chunk: sox warned on every output.
+    fs::path dir = scratchDir();
+    writeSound(dir / "in.wav", ramp(3000));
+    ToolRun run = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                           (dir / "out.wav").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::ifstream file(dir / "out.wav", std::ios::binary);
+    std::string header(58, '\0');
+    file.read(header.data(), 58);
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(header[at + i]);
+        return v;
+    };
+    EXPECT_EQ(header.substr(12, 4), "fmt ");
+    EXPECT_EQ(u32(16), 18u);                         // fmt size, with cbSize
+    EXPECT_EQ(u32(20) & 0xFFFF, 3u);                 // IEEE float
+    EXPECT_EQ(header.substr(38, 4), "fact");
+    EXPECT_EQ(u32(46), 3000u);                       // frames
+    EXPECT_EQ(header.substr(50, 4), "data");
+    EXPECT_EQ(u32(54), 3000u * 2 * 4);
+    EXPECT_EQ(u32(4), static_cast<std::uint32_t>(fs::file_size(dir / "out.wav") - 8));
+
+    // Debian's sox, a reader that warns about a short "fmt " chunk.
+    std::string sox;
+    FILE* pipe = ::popen(("sox --i '" + (dir / "out.wav").string() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe);) sox += buffer;
+    ASSERT_EQ(::pclose(pipe), 0) << sox;
+    EXPECT_EQ(sox.find("WARN"), std::string::npos) << sox;
+    EXPECT_NE(sox.find("32-bit Floating Point PCM"), std::string::npos) << sox;
+    expectScaled(ramp(3000), readSound(dir / "out.wav"), 1.0f, "read back");
+    fs::remove_all(dir);
+}
+
+TEST(CliRender, AFullDiskGivesOneClearErrorForEveryFormat) {
+    // FLAC once said "problem with initialization of the flac decoder" and
+    // left an empty file behind. A small tmpfs of the test's own is the full disk.
+    fs::path dir = scratchDir();
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno) << "); needs root";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    };
+    // 375 KiB of noise, which no format can make fit.
+    Sound noise{48000, 2, {}};
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 2 * 48000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.samples.push_back(static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
+    }
+    writeSound(dir / "in.wav", noise);
+
+    Unmount unmount{disk};
+    for (const char* name : {"out.wav", "out.aiff", "out.flac"}) {
+        SCOPED_TRACE(name);
+        // Room for part of the output: the frames that fit are kept, in a valid file.
+        ToolRun partly = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                                  (disk / name).string()});
+        EXPECT_EQ(partly.exitCode, 1);
+        EXPECT_NE(partly.err.find("ostrevane: error: cannot write output " + (disk / name).string() +
+                                  ": No space left on device; it holds the first "),
+                  std::string::npos)
+            << partly.err;
+        if (std::string(name) != "out.flac") {  // FLAC's stream information is written at the end
+            const Sound kept = readSound(disk / name);
+            EXPECT_GT(kept.frames(), 0);
+            EXPECT_NE(partly.err.find("holds the first " + std::to_string(kept.frames()) + " frames"),
+                      std::string::npos)
+                << partly.err;
+        }
+        fs::remove(disk / name);
+
+        // No room even for the header: nothing is left that looks like an output.
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size())) {}
+        }
+        ToolRun none = runTool({"render", plugin("gain").string(), "-i", (dir / "in.wav").string(), "-o",
+                                (disk / name).string()});
+        EXPECT_EQ(none.exitCode, 1);
+        EXPECT_NE(none.err.find((disk / name).string() + ": No space left on device"), std::string::npos)
+            << none.err;
+        EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+        EXPECT_FALSE(fs::exists(disk / name));
+        fs::remove(disk / "filler");
+    }
+    ::umount2(disk.c_str(), MNT_DETACH);
     fs::remove_all(dir);
 }
 

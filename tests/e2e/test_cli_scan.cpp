@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
 #include <fstream>
 
 using namespace cli_test;
@@ -45,13 +47,15 @@ struct ScanFolder {
         fs::copy_file(e2e::pluginDir() / "crash_factory.clap", plugins / "clap" / "crash_factory.clap");
     }
 
-    ToolRun scan(std::vector<std::string> options) const {
+    StartedTool startScan(std::vector<std::string> options) const {
         std::vector<std::string> args{"scan", plugins.string()};
         args.insert(args.end(), options.begin(), options.end());
-        return runTool(args, {{"XDG_CACHE_HOME", cache.string()},
-                              {"WINEPREFIX", e2e::windowedWine().prefix.string()},
-                              {"OSTREVANE_WINE", wine64.string()}});
+        return startTool(args, {{"XDG_CACHE_HOME", cache.string()},
+                                {"WINEPREFIX", e2e::windowedWine().prefix.string()},
+                                {"OSTREVANE_WINE", wine64.string()}});
     }
+
+    ToolRun scan(std::vector<std::string> options) const { return finishTool(startScan(std::move(options))); }
 };
 
 std::string row(const fs::path& path, const char* format, const char* arch, const char* probeClass) {
@@ -141,8 +145,66 @@ TEST(CliScan, RescanProbesWhatTheCacheKnows) {
     EXPECT_NE(folder.scan({"--rescan"}).out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos);
 }
 
+// Ctrl-C ends the probes under way by killing their bridges: what they return
+// then is no answer about the plug-in, and caching it as "crashed" would
+// serve it to every later scan.
+TEST(CliScan, AnInterruptedScanPrintsAndCachesOnlyWhatItFinished) {
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
+    fs::copy_file(plugin("slow_open"), folder.plugins / "slow_open.dll");  // a minute in effOpen
+    fs::copy_file(plugin("synth"), folder.plugins / "synth.dll");
+
+    StartedTool tool = folder.startScan({"--jobs", "1"});
+    ASSERT_GT(tool.pid, 0);
+    const bool probing = waitFor([&] { return childRunsWith(tool.pid, "slow_open"); });
+    ::kill(tool.pid, SIGINT);
+    const ToolRun interrupted = finishTool(tool);
+    ASSERT_TRUE(probing) << interrupted.err;
+    EXPECT_EQ(interrupted.exitCode, 130) << interrupted.err;
+    EXPECT_EQ(interrupted.err,
+              "ostrevane: error: interrupted by SIGINT (Ctrl-C); 2 of 3 plug-ins were not probed; "
+              "scan again to probe them\n");
+    EXPECT_EQ(squeezed(interrupted.out), "PATH FORMAT ARCH CLASS\n" +
+                                             row(folder.plugins / "gain.dll", "VST2", "x86_64", "effect") + "\n" +
+                                             "3 plug-ins: 1 probed, 0 from the cache, 2 not probed\n");
+
+    // Probed again, not served from the cache: the slow one past a time
+    // limit that leaves the synth time to load on a busy machine.
+    const ToolRun next = folder.scan({"--timeout", "10", "--jobs", "2", "--json"});
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    const auto report = nlohmann::json::parse(next.out);
+    EXPECT_EQ(report["cached"], 1);
+    EXPECT_EQ(report["probed"], 2);
+    ASSERT_EQ(report["plugins"].size(), 3u);
+    EXPECT_EQ(report["plugins"][1]["class"], "hung");
+    EXPECT_EQ(report["plugins"][2]["class"], "instrument");
+}
+
 TEST(CliScan, AMissingFolderIsNamedInTheError) {
     const ToolRun run = runTool({"scan", "/nonexistent/plugins"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "ostrevane: error: folder not found: /nonexistent/plugins\n");
+}
+
+TEST(CliScan, AnswersGivenWithoutAnyDisplayAreWarnedAboutAndNotCached) {
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
+    // No DISPLAY, and no Xvfb on the PATH to start one with.
+    const fs::path emptyPath = folder.root / "bin";
+    fs::create_directories(emptyPath);
+    for (int scan = 0; scan < 2; ++scan) {
+        const ToolRun run = runTool({"scan", folder.plugins.string()},
+                                    {{"XDG_CACHE_HOME", folder.cache.string()},
+                                     {"WINEPREFIX", e2e::windowedWine().prefix.string()},
+                                     {"OSTREVANE_WINE", folder.wine64.string()},
+                                     {"DISPLAY", ""},
+                                     {"PATH", emptyPath.string()}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("1 plug-in: 1 probed, 0 from the cache\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("warning: no X display"), std::string::npos) << run.err;
+    }
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -17,10 +18,11 @@ namespace fs = std::filesystem;
 
 constexpr e2e::Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
 
-// The tool running in the background, its standard output going to a file.
+// The tool running in the background, its standard output and error going to files.
 class RunningTool {
 public:
-    explicit RunningTool(const std::vector<std::string>& args) : out_(cli_test::scratchDir() / "stdout") {
+    explicit RunningTool(const std::vector<std::string>& args)
+        : out_(cli_test::scratchDir() / "stdout"), err_(out_.parent_path() / "stderr") {
         std::vector<std::string> argText{OSTREVANE_CLI};
         argText.insert(argText.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -31,7 +33,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -43,6 +45,7 @@ public:
     }
     pid_t pid() const { return pid_; }
     std::string out() const { return cli_test::readText(out_); }
+    std::string err() const { return cli_test::readText(err_); }
     std::optional<int> waitExit(std::chrono::milliseconds timeout) {
         e2e::waitUntil(
             [&] {
@@ -57,6 +60,7 @@ public:
 
 private:
     fs::path out_;
+    fs::path err_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
 };
@@ -155,7 +159,50 @@ TEST(CliShow, WindowHoldsTheEditorFollowsItAndClosesCleanly) {
 
     e2e::sendDeleteWindow(display, *window);
     EXPECT_EQ(tool.waitExit(30s), 0);
+    // One line on standard error said what is showing; standard output holds only the keys.
+    EXPECT_NE(tool.err().find("showing the VST2 plug-in \"editor_solid_colour\"") , std::string::npos) << tool.err();
+    EXPECT_NE(tool.err().find("editor 300 x 200, audio running at 48000 Hz"), std::string::npos) << tool.err();
     XCloseDisplay(display);
+}
+
+// However the window ends, the tool hands the editor back, unloads the
+// plug-in and exits: once it hung when another client destroyed its window.
+TEST(CliShow, EndsCleanlyHoweverItsWindowEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(e2e::Xvfb&, Display*, Window, pid_t)> end;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", [](e2e::Xvfb&, Display*, Window, pid_t pid) { ::kill(pid, SIGINT); }, 130, ""},
+        {"destroyed by another client",
+         [](e2e::Xvfb&, Display* display, Window window, pid_t) {
+             XDestroyWindow(display, window);
+             XSync(display, False);
+         },
+         0, "the window was closed by another program"},
+        {"the X server ending", [](e2e::Xvfb& xvfb, Display*, Window, pid_t) { xvfb.stopServer(); }, 1,
+         "the X display went away"},
+    };
+    // The test's own connection breaks with the server too: it must not end the test.
+    XSetIOErrorHandler([](Display*) { return 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::Xvfb xvfb;
+        RunningTool tool({"show", cli_test::plugin("editor_solid_colour").string()});
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
+        std::optional<Window> window;
+        ASSERT_TRUE(e2e::waitUntil([&] { return (window = windowOf(display, tool.pid())).has_value(); }, 60s));
+        ASSERT_TRUE(e2e::waitUntil([&] { return tool.err().find("showing") != std::string::npos; }, 15s));
+        c.end(xvfb, display, *window, tool.pid());
+        EXPECT_EQ(tool.waitExit(30s), c.exitCode) << tool.err();
+        EXPECT_NE(tool.err().find(c.says), std::string::npos) << tool.err();
+        EXPECT_EQ(cli_test::sharedObjectsOf(tool.pid()), std::vector<std::string>{});
+        XCloseDisplay(display);
+    }
 }
 
 // VST3 and CLAP editors fill the tool's window at their own size as well.

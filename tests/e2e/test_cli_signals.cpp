@@ -1,5 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP must end every command in every phase the way a
-// failure does: one error line, and no shared object, temporary folder or
+// failure does: one error line, exit status 128 + the signal, and no shared object, temporary folder or
 // child process left behind. A bridge that dies while rendering must be
 // reported at once as gone, not after a timeout as "stopped answering".
 #include "cli_support.hpp"
@@ -9,52 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace cli_test;
-
-namespace {
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// The tool's objects in /dev/shm carry its pid: "OstrevaneChannel_<pid>_<n>",
-// "OstrevaneVST2Shm_<pid>_<id>" and the request and response words.
-std::vector<std::string> sharedObjectsOf(pid_t pid) {
-    std::vector<std::string> found;
-    const std::string tag = "_" + std::to_string(pid) + "_";
-    for (const auto& entry : fs::directory_iterator("/dev/shm")) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("Ostrevane") && name.find(tag) != std::string::npos) found.push_back(name);
-    }
-    return found;
-}
-
-// The processes whose parent is `pid`.
-std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = readText(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return children;
-}
-
-}  // namespace
 
 TEST(CliSignals, EveryPhaseOfEveryCommandCleansUpOnASignal) {
     fs::path dir = scratchDir();
@@ -115,7 +71,7 @@ TEST(CliSignals, EveryPhaseOfEveryCommandCleansUpOnASignal) {
         ::kill(tool.pid, c.signal);
         ToolRun run = finishTool(tool);
         ASSERT_TRUE(reached) << c.what << ": " << run.err;
-        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.rfind("ostrevane: error: " + c.outcome, 0), 0u) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
         EXPECT_EQ(sharedObjectsOf(tool.pid), std::vector<std::string>{}) << c.what;
@@ -147,5 +103,45 @@ TEST(CliSignals, ABridgeKilledWhileRenderingIsReportedAsExited) {
         << run.err;
     EXPECT_NE(run.err.find(out.string() + " holds the "), std::string::npos) << run.err;
     EXPECT_EQ(sharedObjectsOf(tool.pid), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// Processes whose environment names `prefix` as their WINEPREFIX.
+std::vector<pid_t> processesOfPrefix(const fs::path& prefix) {
+    const std::string wanted = "WINEPREFIX=" + prefix.string();
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string var; std::getline(environ, var, '\0');)
+            if (var == wanted) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+}  // namespace
+
+// Once wineboot's helpers and the prefix's server ran on for seconds after
+// Ctrl-C, and the half-made prefix then looked finished to the next run.
+TEST(CliSignals, CtrlCWhileTheFirstRunCreatesThePrefixEndsItsProcessesAndRemovesIt) {
+    fs::path dir = scratchDir();
+    const fs::path prefix = dir / "new-prefix";
+    StartedTool tool = startTool({"info", plugin("gain").string()}, {{"WINEPREFIX", prefix.string()}});
+    ASSERT_GT(tool.pid, 0);
+    // Interrupt once Wine has begun to fill the prefix.
+    const bool creating = waitFor([&] { return fs::exists(prefix / "drive_c"); });
+    ::kill(tool.pid, SIGINT);
+    ToolRun run = finishTool(tool);
+    ASSERT_TRUE(creating) << run.err;
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("creating the Wine prefix"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ostrevane: error: interrupted by SIGINT (Ctrl-C); "), std::string::npos) << run.err;
+    EXPECT_TRUE(waitFor([&] { return processesOfPrefix(prefix).empty(); }, std::chrono::seconds(5)))
+        << processesOfPrefix(prefix).size() << " Wine processes of the prefix still run";
+    EXPECT_FALSE(fs::exists(prefix));
+    for (pid_t left : processesOfPrefix(prefix)) ::kill(left, SIGKILL);  // ours, should the fix fail
     fs::remove_all(dir);
 }

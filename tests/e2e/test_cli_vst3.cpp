@@ -33,7 +33,7 @@ TEST(CliVst3, InfoDescribesBundlesAndSingleFiles) {
     };
     const Case cases[] = {
         {bundle("aux_buses"), {}, 2, 2, 2, {"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}, false},
-        {bundle("gain") / "Contents" / "x86_64-win" / "gain.vst3", {}, 2, 0, 2, {}, false},
+        {bundle("gain") / "Contents" / e2e::vst3ArchFolder() / "gain.vst3", {}, 2, 0, 2, {}, false},
         {bundle("first_class_fails"), {"--plugin-id", "01001c0f000000000000000000000001"}, 2, 0, 2, {}, false},
         {bundle("editor_solid_colour"), {}, 2, 0, 2, {}, true},
         {bundle("mono_main"), {}, 1, 0, 1, {}, false},

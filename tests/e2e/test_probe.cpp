@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <ostrevane/temp_directory.hpp>
 
@@ -40,6 +43,25 @@ std::string joined(const std::vector<std::string>& log) {
     return text;
 }
 
+// Probes without the test's own X server: DISPLAY is taken away for the
+// test, as on a machine without a desktop.
+class ProbeWithoutDisplay : public testing::Test {
+protected:
+    ProbeWithoutDisplay() {
+        if (const char* display = std::getenv("DISPLAY")) saved_ = display;
+        ::unsetenv("DISPLAY");
+    }
+    ~ProbeWithoutDisplay() override {
+        // The prefix's desktop process has no display, or the library's X
+        // server, which ends with this process: not one for the next test.
+        stopWineServer(windowedWine());
+        if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
 }  // namespace
 
 TEST_F(Probe, Vst2PluginsAreClassifiedByTheirFlagsAndFaults) {
@@ -61,7 +83,7 @@ TEST_F(Probe, Vst2PluginsAreClassifiedByTheirFlagsAndFaults) {
         const ProbeResult result = probe(path);
         EXPECT_EQ(result.probeClass, c.expected) << c.name << "\n" << joined(result.log);
         EXPECT_EQ(result.format, PluginFormat::vst2);
-        EXPECT_EQ(result.arch, BridgeArch::x86_64);
+        EXPECT_EQ(result.arch, arch());
         // The final line names the path as given, in its Unix form.
         EXPECT_EQ(result.log.back(), "probe: " + path.string() + " -> " + std::to_string(c.code)) << c.name;
         EXPECT_EQ(countOf(result.log, "probe: message boxes answered silently (9 entry points)"), 1) << c.name;
@@ -109,7 +131,7 @@ TEST_F(Probe, Vst3ModulesAreClassifiedByTheSubCategoriesOfTheirFirstAudioClass) 
         {(vst3 / "delay_subcategory.vst3").string(), ProbeClass::effect, 11},           // Fx|Delay
         {(vst3 / "gain.vst3").string(), ProbeClass::effect, 11},  // no IPluginFactory2
         {(vst3 / "gain.vst3").string() + "/", ProbeClass::effect, 11},
-        {(vst3 / "gain.vst3" / "Contents" / "x86_64-win" / "gain.vst3").string(), ProbeClass::effect, 11},
+        {(vst3 / "gain.vst3" / "Contents" / vst3ArchFolder() / "gain.vst3").string(), ProbeClass::effect, 11},
         {(vst3 / "renamed_binary.vst3").string(), ProbeClass::effect, 11},  // found by listing its folder
         {(vst3 / "crash_factory.vst3").string(), ProbeClass::crashed, 3},
         {empty.string(), ProbeClass::unusable, 2},
@@ -191,4 +213,30 @@ TEST_F(Probe, A32BitPluginIsReportedAsNotRunnableHereNotAsBroken) {
     EXPECT_EQ(result.probeClass, ProbeClass::cannotRun32Bit);
     EXPECT_EQ(result.arch, BridgeArch::i386);
     EXPECT_STREQ(probeClassName(result.probeClass), "cannot run 32-bit here");
+}
+
+TEST_F(ProbeWithoutDisplay, APluginWhoseToolkitStartsThreadsAndWindowsAtLoadIsNeverHung) {
+    // Such a plug-in's loader work used to meet the dialog watcher's first
+    // calls into user32 and deadlock on the loader lock, one probe in a few;
+    // without a display most often.
+    ProbeOptions options;
+    options.wine = windowedWine();
+    options.environment = {{"DISPLAY", ""}};  // none wanted: no X server of the library's either
+    options.timeout = std::chrono::seconds(30);
+    for (int run = 1; run <= 20; ++run) {
+        const ProbeResult result = probePlugin(pluginDir() / "toolkit_windows_at_load.dll", options);
+        ASSERT_EQ(result.probeClass, ProbeClass::instrument) << "run " << run << "\n" << joined(result.log);
+        EXPECT_FALSE(result.hadDisplay);
+    }
+}
+
+TEST_F(ProbeWithoutDisplay, TheProbeGetsAnXServerOfItsOwnAndDialogsAreAnsweredAsOnADesktop) {
+    ProbeOptions options;
+    options.wine = windowedWine();
+    options.timeout = std::chrono::seconds(60);
+    const ProbeResult result = probePlugin(pluginDir() / "dialog_boxes.dll", options);
+    // Without any display Wine shows no dialog, and the fixture says effect.
+    EXPECT_TRUE(result.hadDisplay);
+    EXPECT_EQ(result.probeClass, ProbeClass::instrument) << joined(result.log);
+    EXPECT_EQ(countOf(result.log, "probe: dismissed plugin dialog [Licence] via OK"), 1) << joined(result.log);
 }

@@ -67,7 +67,7 @@ TEST(Vst3Loading, AnExactClassIdSkipsTheOtherClassesAndAWrongOneLoadsNothing) {
 TEST(Vst3Loading, ASingleLibraryFileLoadsLikeItsBundle) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     ostrevane::InstanceConfig cfg = bundleConfig(1, "gain");
-    cfg.pluginPath = (bundle("gain") / "Contents" / "x86_64-win" / "gain.vst3").string();
+    cfg.pluginPath = (bundle("gain") / "Contents" / e2e::vst3ArchFolder() / "gain.vst3").string();
     auto instance = bridge.load(cfg);
     EXPECT_TRUE(hasMessage(bridge, "vst3 load: SUCCESS \"Gain\""));
 }
@@ -75,7 +75,9 @@ TEST(Vst3Loading, ASingleLibraryFileLoadsLikeItsBundle) {
 TEST(Vst3Loading, ABundleWithoutItsArchitectureFolderFailsWithTheReason) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     const std::filesystem::path empty = bridge.tempDir() / "Empty.vst3";
-    std::filesystem::create_directories(empty / "Contents" / "x86-win");
+    // Only the other architecture's folder.
+    const char* other = e2e::arch() == ostrevane::BridgeArch::i386 ? "x86_64-win" : "x86-win";
+    std::filesystem::create_directories(empty / "Contents" / other);
     RawInstance instance(bridge, 1, empty.string());
     EXPECT_EQ(instance.state, ostrevane::protocol::kStateFailed);
     const auto line = bridge.log().waitForText("vst3 load: no binary for this architecture in ", e2e::kLogWait);

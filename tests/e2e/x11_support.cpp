@@ -107,8 +107,14 @@ Xvfb::Xvfb() {
 
 Xvfb::~Xvfb() {
     ostrevane::stopWineServer(windowedWine());
+    stopServer();
+}
+
+void Xvfb::stopServer() {
+    if (pid_ < 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 std::string describe(Rgb c) {

@@ -29,6 +29,9 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& name() const { return name_; }
+    // Ends the X server now, as a crash or a logout would; every client's
+    // connection breaks.
+    void stopServer();
 
 private:
     std::string name_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace ostrevane;
@@ -44,7 +45,7 @@ TEST(CliScanDiscovery, FindsPluginFilesAndBundlesButNotInsideBundles) {
     s.file("a/Delay.vst3/Contents/x86_64-win/Delay.vst3");
     s.file("a/Delay.vst3/Contents/Resources/helper.dll");  // inside the bundle: not a plug-in of its own
     s.file("single/Module.vst3");                           // a single-file VST3 module
-    const auto found = findPlugins({s.root});
+    const auto found = findPlugins({s.root}).plugins;
     const std::vector<fs::path> expected{s.root / "a/Delay.vst3", s.root / "a/Gain.dll", s.root / "a/b/Synth.CLAP",
                                          s.root / "a/b/c/Upper.DLL", s.root / "single/Module.vst3"};
     EXPECT_EQ(found, expected);
@@ -56,8 +57,37 @@ TEST(CliScanDiscovery, RootsMayBePluginsAndAreListedOnce) {
     const fs::path gain = s.file("Gain.dll");
     // A bundle named with a trailing slash, a plug-in file, and the folder
     // holding both: each plug-in once.
-    const auto found = findPlugins({(s.root / "Delay.vst3").string() + "/", gain, s.root});
+    const auto found = findPlugins({(s.root / "Delay.vst3").string() + "/", gain, s.root}).plugins;
     EXPECT_EQ(found, (std::vector<fs::path>{s.root / "Delay.vst3", gain}));
+}
+
+// Once a dangling link (an unmounted drive) and an unreadable folder were
+// passed over without a word; linked folders were not searched at all.
+TEST(CliScanDiscovery, FollowsLinkedFoldersOnceAndSaysWhatItCouldNotSearch) {
+    Scratch s;
+    s.file("real/Gain.dll");
+    fs::create_directory_symlink(s.root / "real", s.root / "linked");
+    fs::create_directory_symlink(s.root, s.root / "real" / "loop");  // back up the tree: no endless walk
+    fs::create_symlink("/nonexistent/ostrevane/Synth.dll", s.root / "Synth.dll");
+    fs::create_directory(s.root / "locked");
+    s.file("locked/Hidden.dll");
+    fs::permissions(s.root / "locked", fs::perms::none);
+    // root reads any folder whatever its permissions.
+    const bool canLock = ::geteuid() != 0;
+
+    const PluginSearch all = findPlugins({s.root});
+    fs::permissions(s.root / "locked", fs::perms::owner_all);
+    const auto gains = std::count_if(all.plugins.begin(), all.plugins.end(),
+                                     [](const fs::path& p) { return p.filename() == "Gain.dll"; });
+    EXPECT_EQ(gains, 1) << "each real folder once";
+    EXPECT_EQ(all.plugins.size(), canLock ? 1u : 2u);
+    ASSERT_EQ(all.skipped.size(), canLock ? 2u : 1u);
+    EXPECT_NE(all.skipped.front().find("Synth.dll is a symbolic link to /nonexistent/ostrevane/Synth.dll, which does "
+                                       "not exist"),
+              std::string::npos)
+        << all.skipped.front();
+    if (canLock) EXPECT_NE(all.skipped.back().find("cannot read the folder " + (s.root / "locked").string()),
+                           std::string::npos) << all.skipped.back();
 }
 
 TEST(CliScanDiscovery, AMissingRootIsAnError) {

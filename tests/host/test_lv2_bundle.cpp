@@ -48,11 +48,13 @@ TEST(Lv2Bundle, DescriptionRoundTripsWithLineBreaksTakenOutOfNames) {
     EXPECT_EQ(back.parameters[0].name, "Cut\toff freq");
     EXPECT_DOUBLE_EQ(back.parameters[0].min, -1.0);
     EXPECT_DOUBLE_EQ(back.parameters[0].value, 0.25);
-    // Ports: 0 inputs, 2 outputs, events, latency, then the controls.
+    // Ports: 0 inputs, 2 outputs, events, latency, the controls, then the
+    // transport, after the ports of bundles synced before it.
     EXPECT_EQ(back.eventPort(), 2u);
     EXPECT_EQ(back.latencyPort(), 3u);
     EXPECT_EQ(back.firstControlPort(), 4u);
-    EXPECT_EQ(back.portCount(), 6u);
+    EXPECT_EQ(back.transportPort(), 6u);
+    EXPECT_EQ(back.portCount(), 7u);
 }
 
 TEST(Lv2Bundle, UnreadableDescriptionsNameTheLine) {
@@ -87,7 +89,7 @@ TEST(Lv2Bundle, ReadOnlyParametersBecomeOutputControlPorts) {
     ASSERT_EQ(back.parameters.size(), 3u);
     EXPECT_FALSE(isReadOnly(back.parameters[0]));
     EXPECT_TRUE(isReadOnly(back.parameters[2]));
-    EXPECT_EQ(back.portCount(), 7u);
+    EXPECT_EQ(back.portCount(), 8u);  // one more control port than the synth's
 
     const std::string turtle = pluginTurtle(back);
     auto portOf = [&turtle](const std::string& symbol) {

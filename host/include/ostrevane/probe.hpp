@@ -39,7 +39,11 @@ struct ProbeOptions {
     // The folder of OstrevanePluginHost32.exe when it is not wine.bridgeDir.
     std::filesystem::path bridgeDir32;
     std::chrono::milliseconds timeout = std::chrono::seconds(30);
-    // Added to the bridge's environment (DISPLAY, for example).
+    // Added to the bridge's environment (DISPLAY, for example; an empty
+    // DISPLAY asks for no display). When neither it nor ours sets DISPLAY,
+    // the bridge is given an Xvfb that the library starts once and keeps
+    // until the process ends (when Xvfb is installed): a plug-in that asks
+    // through a dialog at load answers as it would on a desktop.
     EnvironmentList environment;
 };
 
@@ -48,6 +52,10 @@ struct ProbeResult {
     PluginFormat format = PluginFormat::vst2;
     std::optional<BridgeArch> arch;  // empty when no Windows library was found
     std::vector<std::string> log;    // the bridge's log messages, without prefix
+    // False when the bridge ran without any X display (no DISPLAY and no
+    // Xvfb): a plug-in that asks through a dialog may have answered otherwise
+    // than on a desktop, so the class is not one to remember.
+    bool hadDisplay = true;
 };
 
 // ---- any thread ----

@@ -37,6 +37,9 @@ struct WineSetup {
     EnvironmentList environment() const;
 };
 
+// The first executable file called `name` in the folders of PATH.
+std::optional<std::filesystem::path> programOnPath(const std::string& name);
+
 // Whether `loader --version` starts and succeeds within 20 s: the i386 loader
 // cannot run on a machine without 32-bit program support.
 bool loaderRuns(const std::filesystem::path& loader);

@@ -1,0 +1,50 @@
+-- Run by ardour7-lua: a session at 48 kHz and 90 beats a minute on the Dummy
+-- backend, one stereo track with the synced time_probe and gain, exported
+-- from frame 0 to 96000. The probe's sample position and quarter-note
+-- position go to the track's two channels (its outputs 5 and 2), and the
+-- gain at 0.25 halves both.
+-- Arguments: session folder, export folder, probe URI, gain URI.
+local session_dir, export_dir, probe_uri, gain_uri = arg[1], arg[2], arg[3], arg[4]
+
+local function fail(what)
+	print("failed: " .. what)
+	os.exit(1)
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(session_dir, "transport", 48000) or fail("create_session")
+
+local tm = Temporal.TempoMap.fetch_writable()
+tm:set_tempo(Temporal.Tempo(90, 90, 4), Temporal.timepos_t(0))
+Temporal.TempoMap.update(tm)
+
+local t = s:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front()
+
+-- Strict I/O keeps the track at two channels, which the probe's output map
+-- picks from its eight.
+t:set_strict_io(true)
+
+local function add(uri, index)
+	local p = ARDOUR.LuaAPI.new_plugin(s, uri, ARDOUR.PluginType.LV2, "")
+	if p:isnil() then fail("new_plugin " .. uri) end
+	if t:add_processor_by_index(p, index, nil, true) ~= 0 then fail("add_processor " .. uri) end
+	return p
+end
+
+local probe = add(probe_uri, 0)
+local map = ARDOUR.ChanMapping()
+map:set(ARDOUR.DataType("Audio"), 4, 0)
+map:set(ARDOUR.DataType("Audio"), 1, 1)
+probe:to_insert():set_output_map(0, map)
+
+local gain = add(gain_uri, 1)
+-- Ardour counts the latency output among the controls: the gain is the second.
+if not ARDOUR.LuaAPI.set_processor_param(gain, 1, 0.25) then fail("set_processor_param") end
+
+local e = s:simple_export()
+e:set_folder(export_dir)
+e:set_range(0, 96000)
+if not e:set_preset("3c1d9e2b-7a64-4f0e-b5c8-2d9f1e6a7b30") then fail("set_preset") end
+if not e:run_export() then fail("run_export") end
+close_session()
+print("exported")

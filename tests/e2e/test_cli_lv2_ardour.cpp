@@ -1,0 +1,78 @@
+// Synced bundles in Ardour 7, run headless by its Lua interpreter on the
+// Dummy backend: a session exports a track with the time probe and a gain
+// while its transport rolls. Ardour writes time:Position into an atom port
+// that also takes MIDI only when the track has MIDI for it, so an effect on
+// an audio track shows whether a bundle declares the transport where Ardour
+// sends it: if not, the plug-in sees a stopped song.
+#include "lv2_host_support.hpp"
+#include "child_process.hpp"
+
+#include <chrono>
+#include <cmath>
+
+using namespace lv2_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kArdourFiles = OSTREVANE_TEST_ARDOUR_DIR;
+
+// Ardour with a home, configuration and LV2 path of the test's own, and its
+// session in the build tree.
+struct ArdourHome {
+    fs::path session;
+    fs::path exports;
+    fs::path log;
+    explicit ArdourHome(const SyncedHome& home) {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        session = fs::current_path() / "ardour_sessions" / (std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(session);
+        exports = session / "exported";
+        log = home.root / "ardour.log";
+        const fs::path config = home.root / "ardour-config";
+        fs::create_directories(config / "ardour7" / "export");
+        for (const char* file : {"float.format", "float.preset"})
+            fs::copy_file(kArdourFiles / file, config / "ardour7" / "export" / file);
+        ::setenv("HOME", (home.root / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("LV2_PATH", home.lv2.c_str(), 1);
+    }
+    ~ArdourHome() {
+        if (!testing::Test::HasFailure()) fs::remove_all(session);
+    }
+};
+
+}  // namespace
+
+TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
+    SyncedHome home({"time_probe", "gain"});
+    ArdourHome ardour(home);
+    e2e::Child lua({"ardour7-lua", (kArdourFiles / "transport_export.lua").string(), ardour.session.string(),
+                    ardour.exports.string(), "urn:ostrevane:vst2:4F734678:time-probe",
+                    "urn:ostrevane:vst2:4F734678:gain"},
+                   ardour.log);
+    const int exit = lua.wait(90s);
+    const std::string log = readText(ardour.log);
+    ASSERT_EQ(exit, 0) << log;
+    ASSERT_NE(log.find("exported"), std::string::npos) << log;
+
+    const Sound sound = readSound(ardour.exports / "transport.wav");
+    ASSERT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.frames(), 96000);
+    // Each block holds the position of its first frame, halved by the gain:
+    // the sample position, and the quarter notes at 90 a minute, which Ardour
+    // gives in ticks of 1/1920 beat.
+    double last = -1.0;
+    for (std::int64_t frame = 0; frame < sound.frames(); frame += 1000) {
+        const double position = 2.0 * sound.at(frame, 0);
+        const double quarters = 2.0 * sound.at(frame, 1);
+        ASSERT_EQ(position, std::floor(position)) << frame;
+        ASSERT_LE(position, frame) << frame;
+        ASSERT_GT(position, frame - 4096.0) << frame;
+        ASSERT_GE(position, last) << frame;
+        ASSERT_NEAR(quarters, position / 48000.0 * 1.5, 1e-3) << frame;
+        last = position;
+    }
+    EXPECT_EQ(sound.at(0, 0), 0.0f);
+    EXPECT_GT(last, 90000.0);
+}
