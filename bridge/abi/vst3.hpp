@@ -128,6 +128,7 @@ inline constexpr std::int32_t kLatencyChanged = 1 << 3;
 // ParameterInfo::flags.
 inline constexpr std::int32_t kCanAutomate = 1 << 0;
 inline constexpr std::int32_t kIsReadOnly = 1 << 1;
+inline constexpr std::int32_t kIsHidden = 1 << 4;
 inline constexpr std::int32_t kIsProgramChange = 1 << 15;
 inline constexpr std::int32_t kIsBypass = 1 << 16;
 

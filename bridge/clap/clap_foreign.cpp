@@ -80,7 +80,15 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
     active_ = true;
     latencyDirty = false;
     if (latency_) publishLatency(*this, latencySamples());
-    if (shared) publishPortLayout(shared->header, sidechainInput_ >= 0, ports_, gui_ != nullptr);
+    if (shared) {
+        publishPortLayout(shared->header, sidechainInput_ >= 0, ports_, gui_ != nullptr);
+        auto channelsOf = [](const std::vector<std::uint32_t>& counts, std::int32_t port) {
+            return port >= 0 ? static_cast<std::int32_t>(counts[static_cast<std::size_t>(port)]) : 0;
+        };
+        publishPluginChannels(shared->header, PluginChannels{channelsOf(inputChannelCounts_, mainInput_),
+                                                             channelsOf(inputChannelCounts_, sidechainInput_),
+                                                             channelsOf(outputChannelCounts_, mainOutput_)});
+    }
 
     std::string line = "clap load: SUCCESS \"" + name_ + "\" in ports=" + std::to_string(inputChannelCounts_.size()) +
                        " out ports=" + std::to_string(outputChannelCounts_.size());

@@ -10,11 +10,20 @@
 #include "clap/clap_host.hpp"
 #include "foreign/parameter_line.hpp"
 #include "foreign/pause.hpp"
+#include "ostrevane/protocol/parameter_flags.hpp"
 
 namespace ostrevane {
 namespace {
 
 constexpr int kStopWaitSteps = 300;
+
+std::uint32_t parameterFlags(std::uint32_t clapFlags) {
+    std::uint32_t flags = 0;
+    if (clapFlags & clap::kParamIsReadonly) flags |= protocol::kParamReadOnly;
+    if (clapFlags & clap::kParamIsHidden) flags |= protocol::kParamHidden;
+    if (!(clapFlags & clap::kParamIsAutomatable)) flags |= protocol::kParamNotAutomatable;
+    return flags;
+}
 
 struct ReadCursor {
     const std::uint8_t* data;
@@ -164,7 +173,7 @@ bool ClapForeign::parameterInfo(std::vector<char>& out) {
         if (params_->getValue) params_->getValue(plugin_, info.id, &value);
         info.name[clap::kNameSize - 1] = '\0';
         appendParameterLine(out, ParameterLine{value, info.name, info.id, info.minValue, info.maxValue,
-                                               (info.flags & (clap::kParamIsHidden | clap::kParamIsReadonly)) != 0});
+                                               parameterFlags(info.flags)});
     }
     return true;
 }

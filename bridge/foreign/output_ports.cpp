@@ -45,6 +45,12 @@ void publishPortLayout(protocol::BlockHeader& header, bool hasSidechain,
         copyPortName(header.portNames[k], k < ports.size() ? std::string_view(ports[k].name) : std::string_view());
 }
 
+void publishPluginChannels(protocol::BlockHeader& header, const PluginChannels& channels) {
+    header.pluginMainInputs = channels.mainInputs;
+    header.pluginSidechainInputs = channels.sidechainInputs;
+    header.pluginMainOutputs = channels.mainOutputs;
+}
+
 void publishLatency(ForeignPlugin& plugin, std::int32_t latency) {
     // The header's latency is never negative (a uint32 latency above 2^31
     // arrives here negative); without the clamp a -1 would also match the

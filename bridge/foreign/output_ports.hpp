@@ -38,6 +38,16 @@ void copyPortName(char (&entry)[protocol::kPortNameBytes], std::string_view name
 void publishPortLayout(protocol::BlockHeader& header, bool hasSidechain,
                        const std::vector<OutputPort>& ports, bool editorPossible);
 
+// The channels of the plug-in's own main input, sidechain input and main
+// output (0 for a bus it does not have).
+struct PluginChannels {
+    std::int32_t mainInputs = 0;
+    std::int32_t sidechainInputs = 0;
+    std::int32_t mainOutputs = 0;
+};
+
+void publishPluginChannels(protocol::BlockHeader& header, const PluginChannels& channels);
+
 // Publishes latency (value, then serial; negative as 0) when it differs from
 // the plug-in's reportedLatency and the plug-in has a shared block.
 void publishLatency(ForeignPlugin& plugin, std::int32_t latency);

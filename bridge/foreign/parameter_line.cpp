@@ -54,7 +54,7 @@ void appendParameterLine(std::vector<char>& out, const ParameterLine& line) {
     tail.put('\t');
     tail.putNumber(line.maximum);
     tail.put('\t');
-    tail.putNumber(static_cast<std::uint32_t>(line.hiddenOrReadOnly ? 1 : 0));
+    tail.putNumber(line.flags);
     tail.put('\n');
     tail.appendTo(out);
 }

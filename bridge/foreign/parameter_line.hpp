@@ -1,6 +1,6 @@
 // The parameter-information line that VST3 and CLAP plug-ins share:
-// value, name, id, minimum, maximum and a hidden-or-read-only flag, tab
-// separated. Command thread.
+// value, name, id, minimum, maximum and the flag bits of
+// ostrevane/protocol/parameter_flags.hpp, tab separated. Command thread.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ struct ParameterLine {
     std::uint32_t id = 0;
     double minimum = 0.0;
     double maximum = 1.0;
-    bool hiddenOrReadOnly = false;
+    std::uint32_t flags = 0;
 };
 
 // Appends "%.9g\t" (at most 63 bytes), the name, then

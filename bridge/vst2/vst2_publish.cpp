@@ -41,6 +41,8 @@ void publishVst2Ports(HostedPlugin& plugin) {
     protocol::BlockHeader& header = plugin.shared->header;
     storeShared(header.numInputs, std::max<std::int32_t>(plugin.effect->numInputs, 0));
     storeShared(header.numOutputs, std::max<std::int32_t>(plugin.effect->numOutputs, 0));
+    storeShared(header.pluginMainInputs, std::max<std::int32_t>(plugin.effect->numInputs, 0));
+    storeShared(header.pluginMainOutputs, std::max<std::int32_t>(plugin.effect->numOutputs, 0));
     storeShared(header.editorAvailability, (plugin.effect->flags & vst2::effFlagsHasEditor)
                                                ? protocol::kEditorAvailable
                                                : protocol::kEditorUnavailable);

@@ -86,7 +86,12 @@ bool Vst3Foreign::load(const std::wstring& path, const std::string& pluginId, st
 
     latencyDirty = false;
     publishLatency(*this, latencySamples());
-    if (shared) publishPortLayout(shared->header, sidechainBus >= 0, ports, controller != nullptr);
+    if (shared) {
+        publishPortLayout(shared->header, sidechainBus >= 0, ports, editorViewAvailable);
+        publishPluginChannels(shared->header, PluginChannels{mainInputChannels,
+                                                             sidechainBus >= 0 ? inputBuses[sidechainBus].channels : 0,
+                                                             mainOutputChannels});
+    }
     logLine("vst3 load: SUCCESS \"" + className + "\" ins=" + std::to_string(inputBuses.size()) +
             " outs=" + std::to_string(outputBuses.size()) + " main " + std::to_string(mainInputChannels) + "/" +
             std::to_string(mainOutputChannels) + " ch, events=" + std::to_string(eventInputBusCount) +
@@ -133,6 +138,7 @@ bool Vst3Foreign::loadSteps(const std::wstring& path, const std::string& pluginI
         logStep("component handler + MIDI mapping");
         controller->setComponentHandler(&handler);
         readMidiMapping();
+        probeEditorView();
     }
     setUpBuses();
     logStep("activate");
@@ -199,6 +205,20 @@ void Vst3Foreign::findController() {
         state.rewind();
         controller->setComponentState(&state);
     }
+}
+
+// Many controllers have no editor and say so only by returning no view (JUCE
+// plug-ins without one); a view that cannot live in a HWND is no editor here.
+void Vst3Foreign::probeEditorView() {
+    logStep("editor view");
+    vst3::IPlugView* probe = controller->createView(vst3::kEditorViewType);
+    if (!probe) {
+        logLine("vst3 load: no editor (createView returned null)");
+        return;
+    }
+    editorViewAvailable = probe->isPlatformTypeSupported(vst3::kPlatformTypeHWND) == vst3::kResultOk;
+    if (!editorViewAvailable) logLine("vst3 load: no editor (no HWND view)");
+    probe->release();
 }
 
 void Vst3Foreign::readMidiMapping() {

@@ -66,7 +66,7 @@ public:
               std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
     void unload() override;
     void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
-    bool hasEditor() override { return controller != nullptr; }
+    bool hasEditor() override { return editorViewAvailable; }
     bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
     bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
     void closeEditor() override;
@@ -92,6 +92,7 @@ public:
     vst3::IEditController* controller = nullptr;
     vst3::IPlugView* view = nullptr;
     bool controllerIsSeparate = false;
+    bool editorViewAvailable = false;  // a view was created and released at load
     bool active = false;
     std::string className;
     vst3host::PlugInterfaceSupport interfaceSupport;
@@ -135,6 +136,7 @@ private:
     bool loadSteps(const std::wstring& path, const std::string& pluginId);
     bool chooseClass(const std::string& pluginId);
     void findController();
+    void probeEditorView();
     void readMidiMapping();
     void setUpBuses();
     bool startProcessing();

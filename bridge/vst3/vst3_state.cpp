@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foreign/parameter_line.hpp"
+#include "ostrevane/protocol/parameter_flags.hpp"
 #include "vst3/vst3_foreign.hpp"
 #include "vst3/vst3_state_container.hpp"
 #include "vst3/vst3_text.hpp"
@@ -40,6 +41,19 @@ bool Vst3Foreign::loadState(const std::uint8_t* data, std::size_t size) {
     return accepted;
 }
 
+namespace {
+
+std::uint32_t parameterFlags(std::int32_t vst3Flags) {
+    std::uint32_t flags = 0;
+    if (vst3Flags & vst3::kIsReadOnly) flags |= protocol::kParamReadOnly;
+    if (vst3Flags & vst3::kIsHidden) flags |= protocol::kParamHidden;
+    if (!(vst3Flags & vst3::kCanAutomate)) flags |= protocol::kParamNotAutomatable;
+    if (vst3Flags & vst3::kIsProgramChange) flags |= protocol::kParamProgramChange;
+    return flags;
+}
+
+}  // namespace
+
 bool Vst3Foreign::parameterInfo(std::vector<char>& out) {
     if (!controller) return true;
     applyHostAutomationToController();
@@ -49,8 +63,7 @@ bool Vst3Foreign::parameterInfo(std::vector<char>& out) {
         if (controller->getParameterInfo(index, &info) != vst3::kResultOk) continue;
         const double value = controller->getParamNormalized(info.id);
         const std::string title = vst3Text(info.title, 128);
-        const bool fixed = (info.flags & (vst3::kIsReadOnly | vst3::kIsProgramChange)) != 0;
-        appendParameterLine(out, ParameterLine{value, title, info.id, 0.0, 1.0, fixed});
+        appendParameterLine(out, ParameterLine{value, title, info.id, 0.0, 1.0, parameterFlags(info.flags)});
     }
     return true;
 }

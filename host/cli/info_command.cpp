@@ -20,7 +20,7 @@ int runInfo(const InfoOptions& options) {
     session.settleLatency(kInfoBlock);  // many plug-ins report their latency only once audio runs
     PluginDescription d = describe(options.plugin, session.binary(), session.instance());
     throwIfInterrupted("nothing was printed");
-    std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d);
+    std::string text = options.json ? descriptionJson(d).dump(2) + "\n" : formatDescription(d, options.allParameters);
     if (auto note = session.unheardOutputs(); note && !options.json) text += "note: " + *note + "\n";
     std::fputs(text.c_str(), stdout);
     return static_cast<int>(ExitCode::ok);

@@ -24,6 +24,8 @@ nlohmann::json descriptionJson(const PluginDescription& d) {
             entry["min"] = p.min;
             entry["max"] = p.max;
             entry["flags"] = p.flags;
+            entry["readOnly"] = isReadOnly(p);
+            entry["automatable"] = isAutomatable(p);
         }
         params.push_back(std::move(entry));
     }
@@ -31,6 +33,7 @@ nlohmann::json descriptionJson(const PluginDescription& d) {
             {"kind", kindName(d.kind)},
             {"architecture", d.arch == Architecture::x86 ? "x86" : "x86_64"},
             {"inputs", d.inputs},
+            {"sidechainInputs", d.sidechainInputs},
             {"outputs", d.outputs},
             {"extraOutputs", d.extraOutputs},
             {"latency", d.latency},

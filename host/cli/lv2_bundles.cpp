@@ -127,7 +127,11 @@ BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeCla
         d.fileSize = stamp->size;
         d.fileTime = stamp->modified;
     }
-    d.inputs = static_cast<std::uint32_t>(std::max(0, session.instance().inputs()));
+    // The blocks always carry a stereo input; a plug-in without one (an
+    // instrument) gets no audio input ports.
+    const AudioBuses buses = session.instance().audioBuses();
+    const bool takesAudio = buses.mainInputs > 0 || buses.sidechainInputs > 0;
+    d.inputs = takesAudio ? static_cast<std::uint32_t>(std::max(0, session.instance().inputs())) : 0;
     d.outputs = static_cast<std::uint32_t>(std::max(0, session.instance().outputs()));
     d.instrument = probeClass == ProbeClass::instrument;
     d.editor = session.instance().hasEditor();

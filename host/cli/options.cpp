@@ -27,6 +27,8 @@ void defineInfo(CLI::App& app, CommandLine& line) {
     line.infoCommand->add_option("PLUGIN", o.plugin, "VST2 .dll, VST3 bundle or .clap file")->required();
     addPluginIdOption(*line.infoCommand, o.pluginId);
     line.infoCommand->add_flag("--json", o.json, "Print the description as JSON on standard output");
+    line.infoCommand->add_flag("--all-parameters", o.allParameters,
+                               "List every parameter, also those that are read-only, hidden or not automatable");
     line.infoCommand->footer(kEnvironmentHelp);
 }
 

@@ -20,6 +20,7 @@ struct InfoOptions {
     std::string plugin;
     std::string pluginId;  // one plug-in of a file that holds several; empty: the first
     bool json = false;
+    bool allParameters = false;  // also those that are read-only, hidden or not automatable
 };
 
 struct RenderOptions {

@@ -30,26 +30,51 @@ std::string knownNames(const std::vector<ParameterInfo>& params) {
     return list;
 }
 
+// "\"Level\" (id 3), \"Level\" (id 9, read-only)".
+std::string candidates(const std::vector<const ParameterInfo*>& found, const char* keyName) {
+    std::string list;
+    for (const ParameterInfo* p : found) {
+        if (!list.empty()) list += ", ";
+        list += "\"" + p->name + "\" (" + keyName + " " + std::to_string(p->id) +
+                (isReadOnly(*p) ? ", read-only" : "") + ")";
+    }
+    return list;
+}
+
+const ParameterInfo& settable(const ParameterInfo& p, const char* keyName) {
+    if (!isReadOnly(p)) return p;
+    throw CliError("parameter \"" + p.name + "\" (" + keyName + " " + std::to_string(p.id) +
+                   ") is read-only: the plug-in sets it itself");
+}
+
+const ParameterInfo& onlyOne(const std::vector<const ParameterInfo*>& found, const std::string& key,
+                             const char* keyName) {
+    if (found.size() > 1)
+        throw CliError("parameter name \"" + key + "\" is ambiguous: " + candidates(found, keyName) +
+                       "; give the " + keyName + " instead");
+    return settable(*found.front(), keyName);
+}
+
 }  // namespace
 
-const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key) {
+const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key,
+                                   PluginKind kind) {
+    const char* keyName = parameterKeyName(kind);
+    std::vector<const ParameterInfo*> found;
     for (const ParameterInfo& p : params)
-        if (p.name == key) return p;
+        if (p.name == key) found.push_back(&p);
+    if (!found.empty()) return onlyOne(found, key, keyName);
 
     std::uint32_t number = 0;
     auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
     if (ec == std::errc() && end == key.data() + key.size()) {
         for (const ParameterInfo& p : params)
-            if (p.id == number) return p;
+            if (p.id == number) return settable(p, keyName);
     }
 
-    const ParameterInfo* found = nullptr;
-    for (const ParameterInfo& p : params) {
-        if (!equalNoCase(p.name, key)) continue;
-        if (found) throw CliError("parameter name \"" + key + "\" is ambiguous; give its number instead");
-        found = &p;
-    }
-    if (found) return *found;
+    for (const ParameterInfo& p : params)
+        if (equalNoCase(p.name, key)) found.push_back(&p);
+    if (!found.empty()) return onlyOne(found, key, keyName);
     throw CliError("unknown parameter \"" + key + "\" (" + knownNames(params) + ")");
 }
 

@@ -12,9 +12,11 @@
 namespace ostrevane::cli {
 
 // An exact name wins; then a decimal number is taken as the index (VST2) or
-// identifier (VST3, CLAP); then a name that matches ignoring case, if only one
-// does. Throws CliError for an unknown or ambiguous name, listing the names.
-const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key);
+// identifier (VST3, CLAP); then a name that matches ignoring case. Throws
+// CliError for an unknown name (listing the names), for a name that several
+// parameters share (listing them with their numbers) and for a read-only
+// parameter, which the plug-in sets itself.
+const ParameterInfo& findParameter(const std::vector<ParameterInfo>& params, const std::string& key, PluginKind kind);
 
 // Throws CliError when value lies outside the parameter's [min, max].
 void checkParameterValue(const ParameterInfo& param, double value);

@@ -19,19 +19,32 @@ std::string format(const char* fmt, double value) {
     return text;
 }
 
+constexpr std::size_t kGap = 2;
+constexpr std::size_t kNumberWidth = 14;
+constexpr std::size_t kLongestAlignedName = 40;  // longer names push their row's later columns
+
 std::string padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
 
+// A table cell: padded to width, and never run into the next column.
+std::string cell(std::string text, std::size_t width) {
+    return padded(std::move(text), width - kGap) + std::string(kGap, ' ');
+}
+
+std::string channels(std::int32_t count) { return count > 0 ? std::to_string(count) : "none"; }
+
 }  // namespace
 
 PluginDescription describe(const std::string& path, const PluginBinary& binary, Instance& instance) {
+    const AudioBuses buses = instance.audioBuses();
     PluginDescription d{path,
                         binary.kind,
                         binary.arch,
-                        instance.inputs(),
-                        instance.outputs(),
+                        buses.mainInputs,
+                        buses.sidechainInputs,
+                        buses.mainOutputs,
                         {},
                         instance.latency(),
                         instance.hasEditor(),
@@ -46,7 +59,7 @@ PluginDescription describe(const std::string& path, const PluginBinary& binary, 
     return d;
 }
 
-std::string formatDescription(const PluginDescription& d) {
+std::string formatDescription(const PluginDescription& d, bool allParameters) {
     std::string out;
     auto line = [&out](const std::string& label, const std::string& value) {
         out += padded(label + ":", 15) + value + "\n";
@@ -54,30 +67,45 @@ std::string formatDescription(const PluginDescription& d) {
     line("Plug-in", d.path);
     line("Kind", kindName(d.kind));
     line("Architecture", architectureName(d.arch));
-    line("Audio inputs", std::to_string(d.inputs));
-    line("Audio outputs", std::to_string(d.outputs));
+    std::string inputs = channels(d.inputs);
+    if (d.sidechainInputs > 0) inputs += ", sidechain " + std::to_string(d.sidechainInputs);
+    line("Audio inputs", inputs);
+    line("Audio outputs", channels(d.outputs));
     std::string extra;
     for (const std::string& name : d.extraOutputs) extra += (extra.empty() ? "" : ", ") + name;
     line("Extra outputs", extra.empty() ? "none" : extra);
     line("Latency", std::to_string(d.latency) + " samples");
     line("Editor", d.hasEditor ? "yes" : "no");
-    line("Parameters", std::to_string(d.parameters.size()));
-    if (d.parameters.empty()) return out;
+
+    std::vector<const ParameterInfo*> listed;
+    for (const ParameterInfo& p : d.parameters)
+        if (allParameters || isAutomatable(p)) listed.push_back(&p);
+    const std::size_t others = d.parameters.size() - listed.size();
+    line("Parameters", others == 0 ? std::to_string(listed.size())
+                                   : std::to_string(listed.size()) + " automatable, " + std::to_string(others) +
+                                         " more read-only, hidden or not automatable (--all-parameters lists them)");
+    if (listed.empty()) return out;
 
     const bool ranged = d.kind != PluginKind::vst2;
+    std::size_t idWidth = 6;
     std::size_t nameWidth = 4;
-    for (const ParameterInfo& p : d.parameters) nameWidth = std::max(nameWidth, p.name.size());
-    nameWidth = std::min<std::size_t>(nameWidth, 40) + 2;
-    std::string header = "  " + padded(parameterKeyName(d.kind), 8) + padded("name", nameWidth) + "value";
-    if (ranged) header = padded(header, header.size() + 9) + padded("min", 14) + padded("max", 14) + "flags";
+    for (const ParameterInfo* p : listed) {
+        idWidth = std::max(idWidth, std::to_string(p->id).size());
+        nameWidth = std::max(nameWidth, p->name.size());
+    }
+    idWidth += kGap;
+    nameWidth = std::min(nameWidth, kLongestAlignedName) + kGap;
+    std::string header = "  " + cell(parameterKeyName(d.kind), idWidth) + cell("name", nameWidth);
+    header += ranged ? cell("value", kNumberWidth) + cell("min", kNumberWidth) + cell("max", kNumberWidth) + "flags"
+                     : std::string("value");
     out += header + "\n";
-    for (const ParameterInfo& p : d.parameters) {
-        std::string row = "  " + padded(std::to_string(p.id), 8) + padded(p.name, nameWidth);
+    for (const ParameterInfo* p : listed) {
+        std::string row = "  " + cell(std::to_string(p->id), idWidth) + cell(p->name, nameWidth);
         if (ranged) {
-            row += padded(format("%.6g", p.value), 14) + padded(format("%.6g", p.min), 14) +
-                   padded(format("%.6g", p.max), 14) + std::to_string(p.flags);
+            row += cell(format("%.6g", p->value), kNumberWidth) + cell(format("%.6g", p->min), kNumberWidth) +
+                   cell(format("%.6g", p->max), kNumberWidth) + flagWords(p->flags);
         } else {
-            row += format("%.6f", p.value);
+            row += format("%.6f", p->value);
         }
         while (!row.empty() && row.back() == ' ') row.pop_back();
         out += row + "\n";

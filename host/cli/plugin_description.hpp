@@ -19,7 +19,9 @@ struct PluginDescription {
     std::string path;
     PluginKind kind;
     Architecture arch;
+    // The plug-in's own channels, not those the blocks carry.
     std::int32_t inputs;
+    std::int32_t sidechainInputs;
     std::int32_t outputs;
     std::vector<std::string> extraOutputs;  // names of the extra output ports
     std::int32_t latency;
@@ -31,7 +33,9 @@ struct PluginDescription {
 PluginDescription describe(const std::string& path, const PluginBinary& binary, Instance& instance);
 
 // The human-readable report: facts, then a parameter table (index, name, value
-// for VST2; id, name, value, min, max, flags for the others).
-std::string formatDescription(const PluginDescription& d);
+// for VST2; id, name, value, min, max, flags in words for the others). Only
+// automatable parameters are listed unless allParameters; the others are
+// counted.
+std::string formatDescription(const PluginDescription& d, bool allParameters);
 
 }  // namespace ostrevane::cli

@@ -88,7 +88,7 @@ void openInputs(const RenderOptions& o, RenderInputs& in) {
     in.contentFrames = frames + static_cast<std::int64_t>(std::llround(o.tail * in.rate));
 }
 
-void applyParameterSettings(const RenderOptions& o, Instance& instance) {
+void applyParameterSettings(const RenderOptions& o, Instance& instance, PluginKind kind) {
     if (o.sets.empty()) return;
     std::vector<ParameterInfo> params;
     try {
@@ -97,7 +97,7 @@ void applyParameterSettings(const RenderOptions& o, Instance& instance) {
         throw CliError(std::string("the plug-in did not list its parameters: ") + e.what());
     }
     for (const ParamAssignment& set : o.sets) {
-        const ParameterInfo& p = findParameter(params, set.param);
+        const ParameterInfo& p = findParameter(params, set.param, kind);
         checkParameterValue(p, set.value);
         if (!instance.queueParameter(p.id, set.value)) throw CliError("too many --set options at once");
     }
@@ -155,7 +155,7 @@ int runRender(const RenderOptions& o) {
     PluginSession session(o.plugin, o.pluginId, in.rate, o.block);
     Instance& instance = session.instance();
     if (!o.stateIn.empty()) session.loadStateFile(o.stateIn, o.force, notes);
-    applyParameterSettings(o, instance);
+    applyParameterSettings(o, instance, session.binary().kind);
     throwIfInterrupted("nothing was written");
 
     const auto published =

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <ostrevane/errors.hpp>
+#include <ostrevane/protocol/parameter_flags.hpp>
 
 namespace ostrevane::lv2 {
 namespace fs = std::filesystem;
@@ -12,6 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMagic = "OstrevaneLv2 1";
+constexpr const char* kParameterKey = "parameter";
+constexpr const char* kOutputParameterKey = "output-parameter";
 
 const char* archName(BridgeArch arch) { return arch == BridgeArch::i386 ? "x86" : "x86_64"; }
 
@@ -81,7 +84,8 @@ std::string describe(const BundleDescription& d) {
         << "instrument " << (d.instrument ? 1 : 0) << "\n"
         << "editor " << (d.editor ? 1 : 0) << "\n";
     for (const ParameterInfo& p : d.parameters) {
-        out << "parameter " << p.id << "\t" << number(p.min) << "\t" << number(p.max) << "\t" << number(p.value)
+        out << (isReadOnly(p) ? kOutputParameterKey : kParameterKey) << " " << p.id << "\t" << number(p.min) << "\t"
+            << number(p.max) << "\t" << number(p.value)
             << "\t" << oneLine(p.name) << "\n";
     }
     return out.str();
@@ -115,7 +119,7 @@ BundleDescription parseDescription(const std::string& text) {
             else if (key == "outputs") d.outputs = static_cast<std::uint32_t>(std::stoul(value));
             else if (key == "instrument") d.instrument = value == "1";
             else if (key == "editor") d.editor = value == "1";
-            else if (key == "parameter") {
+            else if (key == kParameterKey || key == kOutputParameterKey) {
                 std::istringstream fields(value);
                 ParameterInfo p;
                 std::string id, min, max, value0;
@@ -127,6 +131,7 @@ BundleDescription parseDescription(const std::string& text) {
                 p.min = std::stod(min);
                 p.max = std::stod(max);
                 p.value = std::stod(value0);
+                p.flags = key == kOutputParameterKey ? protocol::kParamReadOnly : 0;
                 d.parameters.push_back(p);
             }
         } catch (const std::logic_error&) {
@@ -184,10 +189,13 @@ std::string pluginTurtle(const BundleDescription& d) {
         const ParameterInfo& p = d.parameters[k];
         const double max = p.max > p.min ? p.max : p.min + 1.0;
         const double value = p.value < p.min ? p.min : p.value > max ? max : p.value;
-        ports.push_back(port(d.firstControlPort() + static_cast<std::uint32_t>(k), "lv2:InputPort, lv2:ControlPort",
+        const std::string range =
+            "        lv2:minimum " + number(p.min) + " ;\n        lv2:maximum " + number(max) + " ;\n";
+        const bool output = isReadOnly(p);
+        ports.push_back(port(d.firstControlPort() + static_cast<std::uint32_t>(k),
+                             output ? "lv2:OutputPort, lv2:ControlPort" : "lv2:InputPort, lv2:ControlPort",
                              parameterSymbol(p), p.name.empty() ? parameterSymbol(p) : p.name,
-                             "        lv2:default " + number(value) + " ;\n        lv2:minimum " + number(p.min) +
-                                 " ;\n        lv2:maximum " + number(max) + " ;\n"));
+                             output ? range : "        lv2:default " + number(value) + " ;\n" + range));
     }
     // The transport on a port of its own: Ardour feeds a port that also takes
     // MIDI from the track's MIDI only, and an effect on an audio track has none.

@@ -2,8 +2,10 @@
 // it wraps: written by the tool, read by the wrapper when a host instantiates
 // it. The port order is fixed here, so that the Turtle files and the wrapper
 // agree: audio inputs, audio outputs, the MIDI input, the latency output, one
-// control input per parameter, then the transport input. The transport comes
-// last so that bundles synced before it keep their port numbers.
+// control port per parameter (an input, or an output for a read-only
+// parameter such as a meter, which the plug-in sets itself), then the
+// transport input. The transport comes last so that bundles synced before it
+// keep their port numbers.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,8 @@ struct BundleDescription {
 };
 
 // "ostrevane.conf": one "key value" line each, parameters as
-// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name".
+// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name", read-only ones with
+// the key "output-parameter".
 std::string describe(const BundleDescription& description);
 // Throws Error naming the line that cannot be read.
 BundleDescription parseDescription(const std::string& text);

@@ -40,6 +40,7 @@ WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate, s
       ports_(description_.portCount(), nullptr),
       sentValues_(description_.parameters.size(), NAN),
       shownValues_(description_.parameters.size()),
+      readOnlyValues_(description_.parameters.size()),
       zeros_(kBridgeBlock, 0.0f),
       discard_(kBridgeBlock, 0.0f) {
     InstanceConfig config;
@@ -49,8 +50,10 @@ WrappedPlugin::WrappedPlugin(BundleDescription description, double sampleRate, s
     config.sampleRate = static_cast<std::uint32_t>(std::lround(sampleRate));
     config.maxBlock = maxBlock_;
     instance_ = bridge_->load(config);
-    for (std::size_t k = 0; k < shownValues_.size(); ++k)
+    for (std::size_t k = 0; k < shownValues_.size(); ++k) {
         shownValues_[k] = static_cast<float>(description_.parameters[k].value);
+        readOnlyValues_[k].store(shownValues_[k], std::memory_order_relaxed);
+    }
 }
 
 WrappedPlugin::~WrappedPlugin() = default;
@@ -62,9 +65,19 @@ void WrappedPlugin::connect(std::uint32_t port, void* data) noexcept {
 void WrappedPlugin::sendChangedParameters() noexcept {
     const std::uint32_t first = description_.firstControlPort();
     for (std::size_t k = 0; k < sentValues_.size(); ++k) {
+        if (isReadOnly(description_.parameters[k])) continue;
         const auto* value = static_cast<const float*>(ports_[first + k]);
         if (value == nullptr || *value == sentValues_[k]) continue;
         if (instance_->queueParameter(description_.parameters[k].id, *value)) sentValues_[k] = *value;
+    }
+}
+
+void WrappedPlugin::writeReadOnlyParameters() noexcept {
+    const std::uint32_t first = description_.firstControlPort();
+    for (std::size_t k = 0; k < readOnlyValues_.size(); ++k) {
+        if (!isReadOnly(description_.parameters[k])) continue;
+        if (auto* value = static_cast<float*>(ports_[first + k]))
+            *value = readOnlyValues_[k].load(std::memory_order_relaxed);
     }
 }
 
@@ -82,6 +95,7 @@ void WrappedPlugin::report(const char* what, const char* consequence) const noex
 void WrappedPlugin::run(std::uint32_t frames) noexcept {
     if (auto* latency = static_cast<float*>(ports_[description_.latencyPort()]))
         *latency = static_cast<float>(instance_->latency());
+    writeReadOnlyParameters();
     if (silent_) {
         silence(0, frames);
         position_.advance(frames);
@@ -173,6 +187,10 @@ std::vector<WrappedPlugin::PortValue> WrappedPlugin::takeEditedParameters() {
                                         [&](const ParameterInfo& p) { return p.id == description_.parameters[k].id; });
         if (found == now.end() || static_cast<float>(found->value) == shownValues_[k]) continue;
         shownValues_[k] = static_cast<float>(found->value);
+        if (isReadOnly(description_.parameters[k])) {
+            readOnlyValues_[k].store(shownValues_[k], std::memory_order_relaxed);
+            continue;  // an output port: the host does not write it
+        }
         moved.push_back({description_.firstControlPort() + static_cast<std::uint32_t>(k), shownValues_[k]});
     }
     return moved;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -62,6 +63,7 @@ public:
 
 private:
     void sendChangedParameters() noexcept;
+    void writeReadOnlyParameters() noexcept;
     void silence(std::uint32_t from, std::uint32_t frames) noexcept;
     // A message on standard error: what happened and what the host hears
     // because of it.
@@ -76,6 +78,9 @@ private:
     std::vector<void*> ports_;
     std::vector<float> sentValues_;   // audio thread: what the ports last sent
     std::vector<float> shownValues_;  // UI thread: what the host last heard of the plug-in's own moves
+    // Read-only parameters: the values run() writes to their output ports,
+    // refreshed on the UI thread whenever the plug-in reports its moves.
+    std::vector<std::atomic<float>> readOnlyValues_;
     std::vector<float> zeros_;    // stands in for an input port left unconnected
     std::vector<float> discard_;  // and this for an output port
     std::array<protocol::MidiEventRecord, kMaxEventsPerRun> events_{};

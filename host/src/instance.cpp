@@ -147,6 +147,10 @@ void Instance::waitForLoad(std::uintmax_t logOffset, std::chrono::milliseconds t
 std::int32_t Instance::inputs() const noexcept { return acquire(objects_.block()->header.numInputs); }
 std::int32_t Instance::outputs() const noexcept { return acquire(objects_.block()->header.numOutputs); }
 std::int32_t Instance::latency() const noexcept { return acquire(objects_.block()->header.latency); }
+AudioBuses Instance::audioBuses() const noexcept {
+    protocol::BlockHeader& header = objects_.block()->header;
+    return {acquire(header.pluginMainInputs), acquire(header.pluginSidechainInputs), acquire(header.pluginMainOutputs)};
+}
 bool Instance::hasEditor() const noexcept {
     return acquire(objects_.block()->header.editorAvailability) == protocol::kEditorAvailable;
 }

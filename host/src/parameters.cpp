@@ -4,6 +4,7 @@
 #include <string>
 
 #include <ostrevane/errors.hpp>
+#include <ostrevane/protocol/parameter_flags.hpp>
 
 namespace ostrevane {
 
@@ -28,6 +29,31 @@ bool parseNumber(std::string_view text, T& out) {
 }
 
 }  // namespace
+
+bool isReadOnly(const ParameterInfo& parameter) { return (parameter.flags & protocol::kParamReadOnly) != 0; }
+
+bool isAutomatable(const ParameterInfo& parameter) {
+    constexpr std::uint32_t kOutOfAutomation =
+        protocol::kParamReadOnly | protocol::kParamHidden | protocol::kParamNotAutomatable;
+    return (parameter.flags & kOutOfAutomation) == 0;
+}
+
+std::string flagWords(std::uint32_t flags) {
+    static constexpr struct {
+        std::uint32_t bit;
+        const char* words;
+    } kWords[] = {{protocol::kParamReadOnly, "read-only"},
+                  {protocol::kParamHidden, "hidden"},
+                  {protocol::kParamNotAutomatable, "not automatable"},
+                  {protocol::kParamProgramChange, "program change"}};
+    std::string out;
+    for (const auto& w : kWords) {
+        if (!(flags & w.bit)) continue;
+        if (!out.empty()) out += ", ";
+        out += w.words;
+    }
+    return out;
+}
 
 std::vector<ParameterInfo> parseParameterList(std::string_view text) {
     std::vector<ParameterInfo> out;

@@ -1,9 +1,10 @@
 // Crashes where and how crash_spec.hpp says: "load" in the component's
-// initialize, "process" in process, "show" in createView, "setrate" in
+// initialize, "process" in process, "show" in its view's attached (the view
+// itself is made, and released, while loading too), "setrate" in
 // setupProcessing, "savestate" in the controller's getState, "loadstate" in
 // the component's setState, "paraminfo" in getParameterInfo. Otherwise it
 // passes its input through.
-#include "fixture.hpp"
+#include "plug_view.hpp"
 
 #include "../crash_spec.hpp"
 
@@ -14,7 +15,17 @@ namespace {
 crashspec::Spec spec;
 bool threadStarted = false;
 
+// Opens its window, then crashes.
+class CrashingView : public fixture::PlugView {
+public:
+    CrashingView() : PlugView({L"OstrevaneVst3CrashMatrix", RGB(0x40, 0x40, 0x40), 200, 100}) {}
+
+protected:
+    void opened() override { crashspec::crashAt(spec, "show"); }
+};
+
 void onCall(const char* place, double rate) {
+    if (std::strcmp(place, "show") == 0) return;  // createView: the view's attached crashes instead
     if (std::strcmp(place, "load") == 0) {
         spec = crashspec::read();
         threadStarted = false;
@@ -46,6 +57,7 @@ const fixture::Description& fixture::description() {
         d.className = "Crash Matrix";
         d.render = renderPassThrough;
         d.onCall = onCall;
+        d.createView = [] { return static_cast<ostrevane::vst3::IPlugView*>(new CrashingView()); };
         return d;
     }();
     return d;

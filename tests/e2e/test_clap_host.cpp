@@ -149,7 +149,8 @@ TEST(ClapHost, ParameterInformationLines) {
         std::string text;
     };
     const Case cases[] = {
-        {"gain", "1\tGain\t7\t0\t2\t0\n0.25\tMeter\t9\t0\t1\t1\n"},
+        // The Meter is hidden and read-only, and not automatable: flags 1 | 2 | 4.
+        {"gain", "1\tGain\t7\t0\t2\t0\n0.25\tMeter\t9\t0\t1\t7\n"},
         {"two_plugins", ""},  // no params extension: nothing, and success
     };
     ostrevane::Bridge bridge(e2e::bridgeOptions());

@@ -50,3 +50,49 @@ TEST(CliInfo, JsonCarriesPortsLatencyAndParameters) {
     EXPECT_EQ(gain["parameters"][0]["name"], "Gain");
     EXPECT_DOUBLE_EQ(gain["parameters"][0]["value"].get<double>(), 0.5);
 }
+
+namespace {
+
+fs::path bundle(const std::string& name) { return e2e::pluginDir() / "vst3" / (name + ".vst3"); }
+
+// The table row of a parameter: the line that starts with its id.
+std::string rowOf(const std::string& out, const std::string& id) {
+    const std::size_t at = out.find("\n  " + id + " ");
+    if (at == std::string::npos) return "";
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+}  // namespace
+
+// A JUCE instrument: no audio input, no editor, a meter beside the level of
+// the same name, and 2048 MIDI controller parameters nobody automates.
+TEST(CliInfo, JuceInstrumentShowsItsOwnBusesAndItsAutomatableParameters) {
+    ToolRun run = runTool({"info", bundle("juce_instrument").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* expected : {"Audio inputs:  none\n", "Audio outputs: 2\n", "Editor:        no\n",
+                                 "Parameters:    2 automatable, 2050 more read-only, hidden or not automatable "
+                                 "(--all-parameters lists them)\n"})
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    EXPECT_TRUE(rowOf(run.out, "109641799").starts_with("  109641799  Arpeggiator Speed  0.25")) << run.out;
+    EXPECT_EQ(run.out.find("MIDI CC"), std::string::npos);
+    EXPECT_EQ(rowOf(run.out, "3"), "");
+
+    run = runTool({"info", "--all-parameters", bundle("juce_instrument").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Parameters:    2052\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(rowOf(run.out, "3").ends_with("  read-only, not automatable")) << rowOf(run.out, "3");
+    EXPECT_TRUE(rowOf(run.out, "268437503").starts_with("  268437503  MIDI CC 15|127")) << run.out;
+    EXPECT_TRUE(rowOf(run.out, "268437503").ends_with("  not automatable")) << rowOf(run.out, "268437503");
+    EXPECT_TRUE(rowOf(run.out, "2").ends_with("1")) << rowOf(run.out, "2");  // no flags: the max ends the row
+
+    auto j = nlohmann::json::parse(runTool({"info", "--json", bundle("juce_instrument").string()}).out);
+    EXPECT_EQ(j["inputs"], 0);
+    EXPECT_EQ(j["sidechainInputs"], 0);
+    EXPECT_EQ(j["outputs"], 2);
+    EXPECT_EQ(j["editor"], false);
+    ASSERT_EQ(j["parameters"].size(), 2052u);
+    EXPECT_EQ(j["parameters"][2]["id"], 3);
+    EXPECT_EQ(j["parameters"][2]["readOnly"], true);
+    EXPECT_EQ(j["parameters"][2]["automatable"], false);
+    EXPECT_EQ(j["parameters"][1]["automatable"], true);
+}

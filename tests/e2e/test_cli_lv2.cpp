@@ -251,3 +251,28 @@ TEST(CliLv2, AnInterruptedSyncChangesNoBundle) {
     EXPECT_EQ(run.out, "2 plug-ins: 0 synced, 0 not synced, 2 not finished\n");
     EXPECT_EQ(home.bundleFiles(), synced);
 }
+
+// What a host is told of a JUCE instrument: no audio inputs (the bridge's
+// blocks carry two all the same), no UI (its controller makes no view), and
+// its meter as an output, which the host reads rather than writes.
+TEST(CliLv2, AnInstrumentWithoutInputsOrEditorGetsNeitherAndItsMeterIsAnOutput) {
+    Lv2Home home;
+    ASSERT_EQ(home.tool({"add", (e2e::pluginDir() / "vst3" / "juce_instrument.vst3").string()}).exitCode, 0);
+    const ToolRun sync = home.tool({"sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.out << sync.err;
+    EXPECT_NE(sync.out.find("(VST3 instrument, 0 in, 2 out, 2052 parameters)"), std::string::npos) << sync.out;
+    const std::string info = home.lv2Tool("lv2info urn:ostrevane:vst3:01001c0f000000000000000000000001");
+    EXPECT_NE(info.find("Class:             Instrument Plugin"), std::string::npos) << info.substr(0, 2000);
+    EXPECT_EQ(info.find("Symbol:      in_1\n"), std::string::npos) << info.substr(0, 2000);
+    EXPECT_NE(info.find("Symbol:      out_2\n"), std::string::npos) << info.substr(0, 2000);
+    EXPECT_EQ(info.find("X11UI"), std::string::npos) << info.substr(0, 2000);
+    // lv2info lists a port's types, then its symbol.
+    auto portOf = [&info](const std::string& symbol) {
+        const std::size_t at = info.find("Symbol:      " + symbol + "\n");
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = info.rfind("Port ", at);
+        return info.substr(start, at - start);
+    };
+    EXPECT_NE(portOf("p3").find("lv2core#OutputPort"), std::string::npos) << portOf("p3");
+    EXPECT_NE(portOf("p2").find("lv2core#InputPort"), std::string::npos) << portOf("p2");
+}

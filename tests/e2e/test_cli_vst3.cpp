@@ -19,18 +19,24 @@ Sound constantSound(std::int64_t frames, std::vector<float> channelValues) {
 
 }  // namespace
 
+// The plug-in's own buses, not the channels the bridge's blocks carry; an
+// editor only where the controller makes a view (the gain's makes none).
 TEST(CliVst3, InfoDescribesBundlesAndSingleFiles) {
     struct Case {
         fs::path plugin;
         std::vector<std::string> options;
         int inputs;
+        int sidechainInputs;
         int outputs;
         std::vector<std::string> ports;
+        bool editor;
     };
     const Case cases[] = {
-        {bundle("aux_buses"), {}, 4, 10, {"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}},
-        {bundle("gain") / "Contents" / e2e::vst3ArchFolder() / "gain.vst3", {}, 2, 2, {}},
-        {bundle("first_class_fails"), {"--plugin-id", "01001c0f000000000000000000000001"}, 2, 2, {}},
+        {bundle("aux_buses"), {}, 2, 2, 2, {"Aux", "Surround 1-2", "Surround 3-4", "Surround 5-6"}, false},
+        {bundle("gain") / "Contents" / e2e::vst3ArchFolder() / "gain.vst3", {}, 2, 0, 2, {}, false},
+        {bundle("first_class_fails"), {"--plugin-id", "01001c0f000000000000000000000001"}, 2, 0, 2, {}, false},
+        {bundle("editor_solid_colour"), {}, 2, 0, 2, {}, true},
+        {bundle("mono_main"), {}, 1, 0, 1, {}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"info", "--json", c.plugin.string()};
@@ -40,10 +46,14 @@ TEST(CliVst3, InfoDescribesBundlesAndSingleFiles) {
         auto j = nlohmann::json::parse(run.out);
         EXPECT_EQ(j["kind"], "VST3") << c.plugin;
         EXPECT_EQ(j["inputs"], c.inputs) << c.plugin;
+        EXPECT_EQ(j["sidechainInputs"], c.sidechainInputs) << c.plugin;
         EXPECT_EQ(j["outputs"], c.outputs) << c.plugin;
+        EXPECT_EQ(j["editor"], c.editor) << c.plugin;
         EXPECT_EQ(j.dump().find("Zoom") != std::string::npos, true) << c.plugin;
         for (const std::string& port : c.ports) EXPECT_NE(j.dump().find(port), std::string::npos) << port;
     }
+    ToolRun text = runTool({"info", bundle("aux_buses").string()});
+    EXPECT_NE(text.out.find("Audio inputs:  2, sidechain 2\n"), std::string::npos) << text.out;
 }
 
 TEST(CliVst3, RenderRunsTheGainBundle) {
@@ -110,6 +120,15 @@ TEST(CliVst3, ErrorsNameTheProblemInOneLine) {
           (dir / "bad.state").string(), "-o", (dir / "out.wav").string()},
          1,
          "the plug-in rejected the state file"},
+        // --set: the meter "Level" (id 3) shares its name with the level (id 2).
+        {{"render", bundle("juce_instrument").string(), "-i", (dir / "in.wav").string(), "--set", "Level=0.5", "-o",
+          (dir / "out.wav").string()},
+         1,
+         "parameter name \"Level\" is ambiguous: \"Level\" (id 2), \"Level\" (id 3, read-only); give the id instead"},
+        {{"render", bundle("juce_instrument").string(), "-i", (dir / "in.wav").string(), "--set", "3=0.5", "-o",
+          (dir / "out.wav").string()},
+         1,
+         "parameter \"Level\" (id 3) is read-only: the plug-in sets it itself"},
     };
     for (const Case& c : cases) {
         ToolRun run = runTool(c.args);

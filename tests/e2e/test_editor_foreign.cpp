@@ -137,11 +137,12 @@ TEST_F(ClosingEditor, Vst3ViewIsRemovedThenReleasedAndMadeAnew) {
     const auto mark = bridge.log().size();
     instance->hideEditor();
     ASSERT_TRUE(logged(mark, "HIDE id=1"));
+    // The first view was made and released while loading, to learn that there is an editor.
     EXPECT_EQ(vst3e2e::journalLines(bridge, "editor_solid_colour", "view "),
-              (std::vector<std::string>{"view setFrame", "view attached", "view removed", "view setFrame null",
-                                        "view released"}));
+              (std::vector<std::string>{"view released", "view setFrame", "view attached", "view removed",
+                                        "view setFrame null", "view released"}));
     instance->showEditor(host.id());
-    EXPECT_EQ(vst3e2e::journalLines(bridge, "editor_solid_colour", "createView ").size(), 2u);
+    EXPECT_EQ(vst3e2e::journalLines(bridge, "editor_solid_colour", "createView ").size(), 3u);
 }
 
 // Counts the CLAP editor fixture reports on its outputs: gui creations on
@@ -194,11 +195,12 @@ TEST_F(ClosingEditor, Vst3ViewThatSaysNoFromAttached) {
             EXPECT_THROW(instance->showEditor(host.id()), ostrevane::Error);
             EXPECT_TRUE(logged(mark, tag + " failed"));
             EXPECT_EQ(acquire(instance->header().x11Window), 0u);
+            // The first view was made and released while loading.
             EXPECT_EQ(vst3e2e::journalLines(bridge, c.fixture, "view "),
-                      (std::vector<std::string>{"view setFrame", "view attached", "view setFrame null",
-                                                "view released"}));
+                      (std::vector<std::string>{"view released", "view setFrame", "view attached",
+                                                "view setFrame null", "view released"}));
             EXPECT_THROW(instance->showEditor(host.id()), ostrevane::Error);
-            EXPECT_EQ(vst3e2e::journalLines(bridge, c.fixture, "createView ").size(), 2u);
+            EXPECT_EQ(vst3e2e::journalLines(bridge, c.fixture, "createView ").size(), 3u);
         }
         EXPECT_TRUE(logged(mark, c.message));
         const auto out = vst2e2e::run(*instance, vst2e2e::Block(64, {vst2e2e::constant(64, 0.25f),
@@ -307,8 +309,8 @@ TEST_F(ClosingEditor, ShowWithoutAHostWindowFailsForEveryKind) {
         }
         EXPECT_THROW(instance.showEditor(0), ostrevane::Error);
     }
-    // Nothing of the editors was even prepared.
-    EXPECT_TRUE(vst3e2e::journalLines(bridge, "editor_solid_colour", "createView").empty());
+    // Nothing of the editors was even prepared: the one view is the load's.
+    EXPECT_EQ(vst3e2e::journalLines(bridge, "editor_solid_colour", "createView").size(), 1u);
     EXPECT_EQ(guiCounts(*instances[2]).first, 0.0f);
 }
 

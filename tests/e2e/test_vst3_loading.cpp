@@ -99,6 +99,8 @@ TEST(Vst3Loading, EveryStepIsLoggedInOrder) {
         "vst3 load: edit controller",
         "vst3 load: component state to controller",
         "vst3 load: component handler + MIDI mapping",
+        "vst3 load: editor view",
+        "vst3 load: no editor (createView returned null)",
         "vst3 load: buses",
         "vst3 load: bus arrangements",
         "vst3 load: activate buses",
@@ -123,7 +125,9 @@ TEST(Vst3Loading, ASeparateControllerIsConnectedBothWaysAndGetsTheComponentState
             EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
         }
         EXPECT_FALSE(journalHas(bridge, "gain", "host claims to be a wrapper"));
-        EXPECT_TRUE(instance->hasEditor());
+        // Asked for a view once while loading; it makes none, so no editor.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "createView editor"), 1);
+        EXPECT_FALSE(instance->hasEditor());
     }
     // Teardown: processing off, handler taken back, both halves disconnected
     // and terminated.
@@ -145,7 +149,7 @@ TEST(Vst3Loading, ASingleObjectIsNeitherConnectedNorGivenItsOwnState) {
     EXPECT_FALSE(journalHas(bridge, "single_object", "controller created"));
     EXPECT_FALSE(journalHas(bridge, "single_object", "single setComponentState"));
     EXPECT_TRUE(journalHas(bridge, "single_object", "setComponentHandler"));
-    EXPECT_TRUE(instance->hasEditor());
+    EXPECT_FALSE(instance->hasEditor());  // it makes no view
 }
 
 TEST(Vst3Loading, SetUpRefusedBeforeActivationIsRetriedAfterOneActivation) {

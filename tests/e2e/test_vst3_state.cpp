@@ -3,6 +3,8 @@
 // process that takes down only its own instance.
 #include <cstring>
 
+#include <ostrevane/protocol/parameter_flags.hpp>
+
 #include "vst3_support.hpp"
 
 using namespace vst3e2e;
@@ -85,7 +87,9 @@ TEST(Vst3State, SaveAndLoadRoundTripWithBothStates) {
         if (std::string(c.fixture) == "gain") {
             ASSERT_NE(parameter(params, 100), nullptr);
             EXPECT_EQ(parameter(params, 100)->value, 0.75);
-            EXPECT_EQ(parameter(params, 100)->flags, 1u);  // read-only
+            // Read-only, and without kCanAutomate not automatable either.
+            EXPECT_EQ(parameter(params, 100)->flags,
+                      ostrevane::protocol::kParamReadOnly | ostrevane::protocol::kParamNotAutomatable);
         }
     }
     EXPECT_FALSE(journalHas(bridge, "single_object", "single setComponentState"));

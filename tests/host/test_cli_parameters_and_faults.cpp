@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostrevane/protocol/parameter_flags.hpp>
+
 using namespace ostrevane;
 using namespace ostrevane::cli;
 
@@ -17,32 +19,73 @@ std::vector<ParameterInfo> params() {
             {12, "Cutoff", 440.0, 20.0, 20000.0, 0}, {13, "cutoff", 0.0, 0.0, 1.0, 0}, {20, "Drive", 0, 0, 1, 0}};
 }
 
+// A plug-in with a meter that shares its name with the level it shows, as
+// JUCE plug-ins often have.
+std::vector<ParameterInfo> withMeter() {
+    return {{2, "Level", 0.8, 0.0, 1.0, 0},
+            {3, "Level", 0.0, 0.0, 1.0, protocol::kParamReadOnly | protocol::kParamNotAutomatable},
+            {4, "Peak", 0.0, 0.0, 1.0, protocol::kParamReadOnly},
+            {5, "MIDI CC 0|1", 0.0, 0.0, 1.0, protocol::kParamNotAutomatable}};
+}
+
+std::string errorOf(const std::vector<ParameterInfo>& list, const std::string& key) {
+    try {
+        findParameter(list, key, PluginKind::vst3);
+    } catch (const CliError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
 }  // namespace
 
 TEST(CliParameterLookup, NameThenNumberThenNameIgnoringCase) {
     auto list = params();
-    EXPECT_EQ(findParameter(list, "Mix").id, 1u);
-    EXPECT_EQ(findParameter(list, "3").id, 7u);   // an exact name beats a number
-    EXPECT_EQ(findParameter(list, "12").id, 12u);  // an id, not a position
-    EXPECT_EQ(findParameter(list, "0").id, 0u);
-    EXPECT_EQ(findParameter(list, "cutoff").id, 13u);  // exact, although "Cutoff" also matches ignoring case
-    EXPECT_EQ(findParameter(list, "DRIVE").id, 20u);
+    EXPECT_EQ(findParameter(list, "Mix", PluginKind::vst3).id, 1u);
+    EXPECT_EQ(findParameter(list, "3", PluginKind::vst3).id, 7u);   // an exact name beats a number
+    EXPECT_EQ(findParameter(list, "12", PluginKind::vst3).id, 12u);  // an id, not a position
+    EXPECT_EQ(findParameter(list, "0", PluginKind::vst3).id, 0u);
+    // exact, although "Cutoff" also matches ignoring case
+    EXPECT_EQ(findParameter(list, "cutoff", PluginKind::vst3).id, 13u);
+    EXPECT_EQ(findParameter(list, "DRIVE", PluginKind::vst3).id, 20u);
 }
 
 TEST(CliParameterLookup, UnknownAndAmbiguousNamesAreErrors) {
     auto list = params();
     try {
-        findParameter(list, "Volume");
+        findParameter(list, "Volume", PluginKind::vst3);
         FAIL() << "no error";
     } catch (const CliError& e) {
         EXPECT_NE(std::string(e.what()).find("unknown parameter \"Volume\""), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("\"Gain\""), std::string::npos);
     }
-    EXPECT_THROW(findParameter(list, "CUTOFF"), CliError);
-    EXPECT_THROW(findParameter(list, "5"), CliError);   // no parameter has id 5
-    EXPECT_THROW(findParameter(list, "-1"), CliError);
-    EXPECT_THROW(findParameter(list, "1x"), CliError);
-    EXPECT_THROW(findParameter({}, "Gain"), CliError);
+    EXPECT_THROW(findParameter(list, "CUTOFF", PluginKind::vst3), CliError);
+    EXPECT_THROW(findParameter(list, "5", PluginKind::vst3), CliError);   // no parameter has id 5
+    EXPECT_THROW(findParameter(list, "-1", PluginKind::vst3), CliError);
+    EXPECT_THROW(findParameter(list, "1x", PluginKind::vst3), CliError);
+    EXPECT_THROW(findParameter({}, "Gain", PluginKind::vst3), CliError);
+}
+
+// A read-only parameter is the plug-in's output: setting it would be ignored
+// at best; a shared name must not pick one of the two silently.
+TEST(CliParameterLookup, ReadOnlyParametersAndSharedNamesAreRefused) {
+    const auto list = withMeter();
+    const struct {
+        const char* key;
+        const char* error;
+    } cases[] = {
+        {"Level", "parameter name \"Level\" is ambiguous: \"Level\" (id 2), \"Level\" (id 3, read-only); give the id "
+                  "instead"},
+        {"level", "parameter name \"level\" is ambiguous: \"Level\" (id 2), \"Level\" (id 3, read-only)"},
+        {"3", "parameter \"Level\" (id 3) is read-only: the plug-in sets it itself"},
+        {"Peak", "parameter \"Peak\" (id 4) is read-only"},
+        {"peak", "parameter \"Peak\" (id 4) is read-only"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(errorOf(list, c.key).find(c.error), std::string::npos) << errorOf(list, c.key);
+    EXPECT_EQ(findParameter(list, "2", PluginKind::vst3).id, 2u);  // the id settles it
+    // Not automatable is no reason to refuse: the user asked for it by name.
+    EXPECT_EQ(findParameter(list, "MIDI CC 0|1", PluginKind::vst3).id, 5u);
 }
 
 TEST(CliParameterLookup, ValuesOutsideTheRangeAreRefused) {

@@ -5,6 +5,7 @@
 #include <bundle_description.hpp>
 
 #include <ostrevane/errors.hpp>
+#include <ostrevane/protocol/parameter_flags.hpp>
 
 using namespace ostrevane;
 using namespace ostrevane::lv2;
@@ -77,6 +78,28 @@ TEST(Lv2Bundle, TurtleEscapesNamesAndKeepsRangesDecimal) {
     EXPECT_NE(turtle.find("lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;"), std::string::npos) << turtle;
     EXPECT_NE(turtle.find("lv2:minimum -1.0 ;"), std::string::npos);
     EXPECT_NE(manifestTurtle(synth()).find("lv2:binary <ostrevane_lv2.so>"), std::string::npos);
+}
+
+// A meter is the plug-in's output: a host that took it for an input would
+// write its own value into the plug-in.
+TEST(Lv2Bundle, ReadOnlyParametersBecomeOutputControlPorts) {
+    BundleDescription d = synth();
+    d.parameters.push_back({12, "Level", 0.5, 0.0, 1.0, protocol::kParamReadOnly | protocol::kParamNotAutomatable});
+    const BundleDescription back = parseDescription(describe(d));
+    ASSERT_EQ(back.parameters.size(), 3u);
+    EXPECT_FALSE(isReadOnly(back.parameters[0]));
+    EXPECT_TRUE(isReadOnly(back.parameters[2]));
+    EXPECT_EQ(back.portCount(), 8u);  // one more control port than the synth's
+
+    const std::string turtle = pluginTurtle(back);
+    auto portOf = [&turtle](const std::string& symbol) {
+        const std::size_t at = turtle.find("lv2:symbol \"" + symbol + "\"");
+        const std::size_t start = turtle.rfind("[", at);
+        return turtle.substr(start, turtle.find("]", at) - start);
+    };
+    EXPECT_NE(portOf("p12").find("a lv2:OutputPort, lv2:ControlPort ;"), std::string::npos) << portOf("p12");
+    EXPECT_EQ(portOf("p12").find("lv2:default"), std::string::npos) << portOf("p12");
+    EXPECT_NE(portOf("p7").find("a lv2:InputPort, lv2:ControlPort ;"), std::string::npos) << portOf("p7");
 }
 
 TEST(Lv2Bundle, OnlyAPluginWithAnEditorGetsAnX11Ui) {

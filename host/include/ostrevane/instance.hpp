@@ -62,6 +62,14 @@ struct InstanceChanges {
     std::int32_t editorHeight = 0;
 };
 
+// The plug-in's own audio buses, in channels; 0 for a bus it does not have.
+// (inputs() and outputs() are the channels the blocks carry, which may be more.)
+struct AudioBuses {
+    std::int32_t mainInputs = 0;
+    std::int32_t sidechainInputs = 0;
+    std::int32_t mainOutputs = 0;
+};
+
 // How a block handed over by tryProcess ended.
 enum class BlockOutcome {
     done,
@@ -90,6 +98,7 @@ public:
     std::int32_t inputs() const noexcept;
     std::int32_t outputs() const noexcept;
     std::int32_t latency() const noexcept;
+    AudioBuses audioBuses() const noexcept;
     bool hasEditor() const noexcept;
     std::vector<std::string> portNames() const;
     std::int32_t bridgePid() const noexcept;

@@ -15,8 +15,16 @@ struct ParameterInfo {
     double value = 0.0;  // current value, normalised for VST2
     double min = 0.0;
     double max = 1.0;
-    std::uint32_t flags = 0;  // VST3/CLAP flag column; 0 for VST2
+    std::uint32_t flags = 0;  // VST3/CLAP flag bits (protocol/parameter_flags.hpp); 0 for VST2
 };
+
+// The plug-in's output (meters, read-outs): the host cannot set it.
+bool isReadOnly(const ParameterInfo& parameter);
+// Neither read-only, hidden nor closed to automation: what a user sets.
+bool isAutomatable(const ParameterInfo& parameter);
+// The flags in words, comma separated ("read-only, not automatable"); empty
+// for none.
+std::string flagWords(std::uint32_t flags);
 
 // Parses a parameter file: VST2 lines "value\tname" (the id is the line's
 // index) or VST3/CLAP lines "value\tname\tid\tmin\tmax\tflag". Throws Error

@@ -86,7 +86,12 @@ struct BlockHeader {
     std::uint32_t realtimeState;       // bridge
     std::uint32_t busEnableMask;       // host
     char portNames[kPortNameCount][kPortNameBytes];  // bridge, UTF-8, NUL-terminated
-    std::uint8_t reserved1[0x200 - 0x1D0];
+    // The plug-in's own audio buses, which numInputs and numOutputs (the
+    // slots' channel layout) do not tell: 0 where it has no such bus.
+    std::int32_t pluginMainInputs;     // bridge: channels of the main input
+    std::int32_t pluginSidechainInputs;  // bridge: channels of the sidechain input
+    std::int32_t pluginMainOutputs;    // bridge: channels of the main output
+    std::uint8_t reserved1[0x200 - 0x1DC];
     // Each ring counter sits alone on a 64-byte line.
     std::uint32_t paramWrite;          // host
     std::uint8_t pad0[60];
@@ -157,6 +162,9 @@ static_assert(offsetof(BlockHeader, audioTid) == 0x0074);
 static_assert(offsetof(BlockHeader, realtimeState) == 0x0078);
 static_assert(offsetof(BlockHeader, busEnableMask) == 0x007C);
 static_assert(offsetof(BlockHeader, portNames) == 0x0080);
+static_assert(offsetof(BlockHeader, pluginMainInputs) == 0x01D0);
+static_assert(offsetof(BlockHeader, pluginSidechainInputs) == 0x01D4);
+static_assert(offsetof(BlockHeader, pluginMainOutputs) == 0x01D8);
 static_assert(offsetof(BlockHeader, paramWrite) == 0x0200);
 static_assert(offsetof(BlockHeader, paramRead) == 0x0240);
 static_assert(offsetof(BlockHeader, paramChanges) == 0x0280);
