@@ -76,7 +76,8 @@ ScanCache::ScanCache(fs::path file) : file_(std::move(file)) {
         Entry entry;
         entry.stamp.size = item.value("size", std::uintmax_t{0});
         entry.stamp.modified = item.value("modified", std::int64_t{0});
-        entry.probe = CachedProbe{*probeClass, *format, archNamed(item.value("architecture", ""))};
+        entry.probe = CachedProbe{*probeClass, *format, archNamed(item.value("architecture", "")),
+                                  item.value("reason", "")};
         entries_[path] = entry;
     }
 }
@@ -99,6 +100,7 @@ void ScanCache::save() const {
                          {"format", formatName(entry.probe.format)},
                          {"architecture", entry.probe.arch ? architectureLabel(*entry.probe.arch) : ""},
                          {"class", probeClassName(entry.probe.probeClass)}};
+        if (!entry.probe.reason.empty()) plugins[path]["reason"] = entry.probe.reason;
     }
     const nlohmann::json root = {{"version", kFormatVersion}, {"plugins", plugins}};
     if (!replaceFile(file_, root.dump(1) + "\n")) {

@@ -32,6 +32,7 @@ struct CachedProbe {
     ProbeClass probeClass = ProbeClass::unusable;
     PluginFormat format = PluginFormat::vst2;
     std::optional<BridgeArch> arch;
+    std::string reason;  // why an unusable plug-in is, in words; empty otherwise
 };
 
 class ScanCache {

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +61,32 @@ private:
 
 const char* architectureText(const std::optional<BridgeArch>& arch) { return arch ? architectureLabel(*arch) : "-"; }
 
+// Why a probe found a plug-in unusable, from what the probe saw: no Windows
+// library at all, else the loader's own last word ("vst3 load: no
+// GetPluginFactory export"), else what a VST2 library lacks.
+std::string unusableReason(const ProbeResult& result) {
+    if (!result.arch)
+        return result.format == PluginFormat::vst3 ? "no x86 or x86-64 Windows library in the bundle"
+                                                   : "not an x86 or x86-64 Windows library";
+    const auto said = [](const std::string& line) -> std::optional<std::string> {
+        for (std::string_view tag : {"vst3 load: ", "clap load: "})
+            if (line.starts_with(tag)) return line.substr(tag.size());
+        return std::nullopt;
+    };
+    const auto isProgress = [](const std::string& step) {
+        return step.starts_with("SUCCESS") || step.starts_with("identity") || step.starts_with("bus channels") ||
+               step.starts_with("no editor") || (step.starts_with("LoadLibrary ") && !step.starts_with("LoadLibrary FAILED"));
+    };
+    for (auto line = result.log.rbegin(); line != result.log.rend(); ++line) {
+        const auto step = said(*line);
+        if (step && step->starts_with("SUCCESS")) return "it loads, but offers nothing to host";
+        if (step && !isProgress(*step)) return *step;
+    }
+    if (result.format == PluginFormat::vst2)
+        return "no VST2 entry point (VSTPluginMain or main), or it gave no valid plug-in";
+    return "the bridge could not load it";
+}
+
 // Probes the rows that have no answer yet, `jobs` at a time, until a signal
 // arrives. A signal ends the bridges of the probes under way, so what they
 // return then says nothing about their plug-ins: those rows stay unanswered.
@@ -71,10 +99,11 @@ void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsig
             CachedProbe probe{ProbeClass::unusable, row.probe.format, std::nullopt};
             try {
                 const ProbeResult result = probePlugin(row.path, options);
-                probe = CachedProbe{result.probeClass, result.format, result.arch};
+                probe = CachedProbe{result.probeClass, result.format, result.arch,
+                                    result.probeClass == ProbeClass::unusable ? unusableReason(result) : ""};
                 row.withoutDisplay = !result.hadDisplay;
-            } catch (const Error&) {
-                // The bridge could not be started for it: unusable.
+            } catch (const Error& e) {
+                probe.reason = std::string("the bridge could not be started for it: ") + e.what();
             }
             if (interruptingSignal() != 0) return;
             row.probe = probe;
@@ -119,6 +148,9 @@ void printTable(const std::vector<ScanRow>& rows, const ScanCounts& counts) {
         std::printf("%-*s  %-6s  %-6s  %s\n", width, row.path.c_str(), formatName(row.probe.format),
                     architectureText(row.probe.arch), probeClassName(row.probe.probeClass));
     }
+    for (const ScanRow& row : rows)
+        if (row.answered && !row.probe.reason.empty())
+            std::printf("unusable: %s: %s\n", row.path.c_str(), row.probe.reason.c_str());
     std::printf("%zu plug-in%s: %zu probed, %zu from the cache", rows.size(), rows.size() == 1 ? "" : "s",
                 counts.probed, counts.cached);
     if (counts.unprobed != 0) std::printf(", %zu not probed", counts.unprobed);
@@ -134,6 +166,7 @@ void printJson(const std::vector<ScanRow>& rows, const ScanCounts& counts) {
                            {"architecture", row.probe.arch ? nlohmann::json(architectureText(row.probe.arch))
                                                            : nlohmann::json(nullptr)},
                            {"class", probeClassName(row.probe.probeClass)},
+                           {"reason", row.probe.reason.empty() ? nlohmann::json(nullptr) : nlohmann::json(row.probe.reason)},
                            {"cached", row.cached}});
     }
     const nlohmann::json report = {{"plugins", plugins},

@@ -97,8 +97,13 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
         row(p / "vst3" / "crash_factory.vst3", "VST3", "x86_64", "crashed") + "\n" +
         row(p / "vst3" / "delay_subcategory.vst3", "VST3", "x86_64", "effect") + "\n" +
         row(p / "vst3" / "instrument_subcategory.vst3", "VST3", "x86_64", "instrument") + "\n" +
+        // Each unusable one says why.
+        "unusable: " + (p / "Empty.vst3").string() + ": no x86 or x86-64 Windows library in the bundle\n" +
+        "unusable: " + (p / "effects" / "nested" / "bad_magic.dll").string() +
+        ": no VST2 entry point (VSTPluginMain or main), or it gave no valid plug-in\n" +
+        "unusable: " + (p / "effects" / "notes.dll").string() + ": not an x86 or x86-64 Windows library\n" +
         "15 plug-ins: 15 probed, 0 from the cache\n";
-    EXPECT_EQ(squeezed(first.out), expected);
+    EXPECT_EQ(squeezed(first.out), squeezed(expected));
 
     const ToolRun second = folder.scan({"--json"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
@@ -107,6 +112,9 @@ TEST(CliScan, FolderOfFixturesGivesTheExpectedTableAndTheCacheAnswersTheSecondSc
     EXPECT_EQ(report["cached"], 15);
     ASSERT_EQ(report["plugins"].size(), 15u);
     for (const auto& entry : report["plugins"]) EXPECT_EQ(entry["cached"], true) << entry.dump();
+    // The reasons come from the cache too.
+    EXPECT_EQ(report["plugins"][0]["reason"], "no x86 or x86-64 Windows library in the bundle");
+    EXPECT_EQ(report["plugins"][4]["reason"], nullptr);
     EXPECT_EQ(report["plugins"][4]["path"], (p / "effects" / "gain.dll").string());
     EXPECT_EQ(report["plugins"][4]["class"], "effect");
     EXPECT_EQ(report["plugins"][4]["architecture"], "x86_64");
