@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The main job: a short phrase of the fixture synth, played from a MIDI file
 # and passed through the fixture gain, rendered to demo/out.wav with the tool.
-# It leaves the phrase (demo/phrase.mid) and the synth's rendering (demo/in.wav)
-# beside it, for the README's tour.
-# Usage: scripts/demo.sh [BUILD_DIR]   (make demo runs it after the build)
+# It leaves beside it what the README's tour uses: the phrase (phrase.mid),
+# the synth's rendering (in.wav), a sidechain signal (key.wav) and a small
+# folder of plug-ins to scan (plugins/).
+# Usage: scripts/demo.sh [BUILD_DIR [DEMO_DIR]]   (make demo runs it after the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build=$(realpath "${1:-build}")
+demo="${2:-demo}"
 tool="$build/host/cli/ostrevane"
 plugins="$build/windows-x86_64/bin"
 
 # The demo's own Wine prefix in the build tree; the first run creates it.
-export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
+export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ostrevane-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -35,17 +37,29 @@ length=$(stat -c %s "$work/track")
   cat "$work/track"
 } > "$work/phrase.mid"
 
-mkdir -p demo
-cp "$work/phrase.mid" demo/phrase.mid
-echo "demo: synth.dll plays demo/phrase.mid -> demo/in.wav"
-"$tool" render "$plugins/synth.dll" --midi demo/phrase.mid --tail 0.25 -o demo/in.wav >/dev/null
-echo "demo: gain.dll at Gain=0.4 -> demo/out.wav"
-"$tool" render "$plugins/gain.dll" -i demo/in.wav --set Gain=0.4 -o demo/out.wav
+mkdir -p "$demo"
+cp "$work/phrase.mid" "$demo/phrase.mid"
+echo "demo: synth.dll plays $demo/phrase.mid -> $demo/in.wav"
+"$tool" render "$plugins/synth.dll" --midi "$demo/phrase.mid" --tail 0.25 -o "$demo/in.wav" >/dev/null
+echo "demo: gain.dll at Gain=0.4 -> $demo/out.wav"
+"$tool" render "$plugins/gain.dll" -i "$demo/in.wav" --set Gain=0.4 -o "$demo/out.wav"
+# A quieter copy of the phrase, to key a sidechain with.
+"$tool" render "$plugins/gain.dll" -i "$demo/in.wav" --set Gain=0.05 -o "$demo/key.wav" >/dev/null
+
+# A folder to scan: effects and instruments of the three kinds, one that
+# crashes, one that hangs and one that asks questions in dialogs.
+rm -rf "$demo/plugins"
+mkdir -p "$demo/plugins/effects" "$demo/plugins/synths"
+cp "$plugins/gain.dll" "$plugins/crash_open.dll" "$plugins/hang_entry.dll" "$plugins/two_plugins.clap" \
+  "$demo/plugins/effects/"
+cp -r "$plugins/vst3/delay_subcategory.vst3" "$demo/plugins/effects/"
+cp "$plugins/synth.dll" "$plugins/event_synth.clap" "$plugins/dialog_boxes.dll" "$demo/plugins/synths/"
+cp -r "$plugins/vst3/instrument_subcategory.vst3" "$demo/plugins/synths/"
 
 # The same gain as a native LV2 plug-in: synced into a folder of the demo's
 # own (with a plug-in list of its own) and run by Debian's lv2apply.
-echo "demo: gain.dll synced as LV2, run by lv2apply at p0=0.4 -> demo/out-lv2.wav"
+echo "demo: gain.dll synced as LV2, run by lv2apply at p0=0.4 -> $demo/out-lv2.wav"
 XDG_CONFIG_HOME="$work/config" "$tool" add "$plugins/gain.dll" >/dev/null
 XDG_CONFIG_HOME="$work/config" "$tool" sync --lv2-dir "$work/lv2" >/dev/null
-LV2_PATH="$work/lv2:/usr/lib/lv2" lv2apply -i demo/in.wav -o demo/out-lv2.wav -c p0 0.4 \
+LV2_PATH="$work/lv2:/usr/lib/lv2" lv2apply -i "$demo/in.wav" -o "$demo/out-lv2.wav" -c p0 0.4 \
   urn:ostrevane:vst2:4F734678:gain
