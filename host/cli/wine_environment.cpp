@@ -5,11 +5,13 @@
 
 #include <ostrevane/errors.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,8 +119,15 @@ void prepareWinePrefix(const WineSetup& wine, const std::string& outcome) {
         if (!interruptingSignal()) throw;
     }
     if (interruptingSignal()) {
-        // wineboot's helpers (services, device manager) are not our children.
-        stopWineServer(wine);
+        // wineboot's helpers (services, device manager) are not our children;
+        // the server ends them. The watch must leave this child of ours alone.
+        {
+            KeepChildrenOnInterrupt keepServerStop;
+            stopWineServer(wine);
+            // The loader we ended may have been starting the server just then.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stopWineServer(wine);
+        }
         // The server writes system.reg, our mark of a finished prefix, as it ends.
         std::error_code ec;
         if (existed) {

@@ -140,7 +140,10 @@ TEST(CliSignals, CtrlCWhileTheFirstRunCreatesThePrefixEndsItsProcessesAndRemoves
     EXPECT_NE(run.err.find("creating the Wine prefix"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ostrevane: error: interrupted by SIGINT (Ctrl-C); "), std::string::npos) << run.err;
     EXPECT_TRUE(waitFor([&] { return processesOfPrefix(prefix).empty(); }, std::chrono::seconds(5)))
-        << processesOfPrefix(prefix).size() << " Wine processes of the prefix still run";
+        << processesOfPrefix(prefix).size() << " Wine processes of the prefix still run, the first "
+        << (processesOfPrefix(prefix).empty() ? std::string()
+                                              : readText("/proc/" + std::to_string(processesOfPrefix(prefix).front()) +
+                                                         "/cmdline"));
     EXPECT_FALSE(fs::exists(prefix));
     for (pid_t left : processesOfPrefix(prefix)) ::kill(left, SIGKILL);  // ours, should the fix fail
     fs::remove_all(dir);
