@@ -53,11 +53,8 @@ TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
                    ardour.log);
     const int exit = lua.wait(90s);
     const std::string log = readText(ardour.log);
+    ASSERT_EQ(exit, 0) << log;
     ASSERT_NE(log.find("exported"), std::string::npos) << log;
-    // Under load Debian's Ardour 7 now and then dies of a signal while it
-    // tears the closed session down, after the export is complete; a script
-    // that failed exits 1.
-    ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
 
     const Sound sound = readSound(ardour.exports / "transport.wav");
     ASSERT_EQ(sound.channels, 2);
