@@ -109,7 +109,9 @@ int interruptingSignal() noexcept { return firstSignal.load(); }
 
 Interrupted::Interrupted(int signal, const std::string& outcome)
     : CliError(std::string("interrupted by ") + signalName(signal) + "; " + outcome,
-               static_cast<ExitCode>(128 + signal)) {}
+               static_cast<ExitCode>(signalExitCode(signal))) {}
+
+int signalExitCode(int signal) noexcept { return 128 + signal; }
 
 void throwIfInterrupted(const std::string& outcome) {
     if (int signal = interruptingSignal()) throw Interrupted(signal, outcome);

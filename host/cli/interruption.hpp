@@ -43,6 +43,9 @@ private:
 // The first of the three signals that arrived, 0 if none has.
 int interruptingSignal() noexcept;
 
+// 128 + the signal's number, as shells report a command a signal ended.
+int signalExitCode(int signal) noexcept;
+
 // Throws Interrupted when a signal has arrived.
 void throwIfInterrupted(const std::string& outcome);
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         const int code = runCommand(line, scan, scanCommand, show, showCommand, sync, syncCommands);
         // A command that ends in order after a signal (show closing its
         // window) still says it was interrupted.
-        if (int signal = interruptingSignal()) return static_cast<int>(Interrupted(signal, "").code());
+        if (int signal = interruptingSignal()) return signalExitCode(signal);
         return code;
     } catch (const Interrupted& e) {
         return fail(e.what(), e.code());

@@ -96,7 +96,7 @@ void probeAll(std::vector<ScanRow*>& pending, const ProbeOptions& options, unsig
     auto worker = [&] {
         for (std::size_t i = next++; i < pending.size() && interruptingSignal() == 0; i = next++) {
             ScanRow& row = *pending[i];
-            CachedProbe probe{ProbeClass::unusable, row.probe.format, std::nullopt};
+            CachedProbe probe{ProbeClass::unusable, row.probe.format, std::nullopt, {}};
             try {
                 const ProbeResult result = probePlugin(row.path, options);
                 probe = CachedProbe{result.probeClass, result.format, result.arch,

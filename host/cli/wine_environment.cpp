@@ -97,19 +97,9 @@ WineSetup wineSetupFor(Architecture arch) {
     return setup;
 }
 
-namespace {
-
-fs::path prefixRoot(const WineSetup& wine) {
-    if (!wine.prefix.empty()) return wine.prefix;
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/root") / ".wine";
-}
-
-}  // namespace
-
 void prepareWinePrefix(const WineSetup& wine, const std::string& outcome) {
     throwIfInterrupted(outcome);
-    const fs::path root = prefixRoot(wine);
+    const fs::path root = wine.prefixRoot();
     if (fs::exists(root / "system.reg")) return;
     const bool existed = fs::exists(root);
     std::fprintf(stderr, "ostrevane: creating the Wine prefix (first run only, takes a few seconds)\n");

@@ -80,6 +80,10 @@ std::filesystem::path WineSetup::wineserver() const {
     return std::filesystem::exists(direct) ? direct : wine64.parent_path() / "wineserver";
 }
 
+std::filesystem::path WineSetup::prefixRoot() const {
+    return prefix.empty() ? std::filesystem::path(envOr("HOME", "/root")) / ".wine" : prefix;
+}
+
 EnvironmentList WineSetup::environment() const {
     EnvironmentList env{{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     if (!prefix.empty()) env.emplace_back("WINEPREFIX", prefix.string());
@@ -87,7 +91,7 @@ EnvironmentList WineSetup::environment() const {
 }
 
 void ensureWinePrefix(const WineSetup& wine, std::chrono::seconds timeout) {
-    const auto root = wine.prefix.empty() ? std::filesystem::path(envOr("HOME", "/root")) / ".wine" : wine.prefix;
+    const auto root = wine.prefixRoot();
     if (std::filesystem::exists(root / "system.reg")) return;
     std::filesystem::create_directories(root);
     auto code = runWineTool(wine, wine.wine64, {"wineboot", "--init"}, timeout);

@@ -32,6 +32,8 @@ struct WineSetup {
     std::filesystem::path bridgeExecutable() const;
     // The wineserver that belongs to wine64 (the 64-bit server binary).
     std::filesystem::path wineserver() const;
+    // The prefix's folder: `prefix`, else Wine's default ~/.wine.
+    std::filesystem::path prefixRoot() const;
     // WINEPREFIX (when set), WINEDEBUG=-all and the DLL overrides that keep Wine
     // from offering to download Mono and Gecko.
     EnvironmentList environment() const;
