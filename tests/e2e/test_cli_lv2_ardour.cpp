@@ -53,8 +53,11 @@ TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
                    ardour.log);
     const int exit = lua.wait(90s);
     const std::string log = readText(ardour.log);
-    ASSERT_EQ(exit, 0) << log;
     ASSERT_NE(log.find("exported"), std::string::npos) << log;
+    // Debian's Ardour 7 at times dies of heap corruption ("corrupted size vs.
+    // prev_size") while it tears the closed session down, after the export;
+    // a script that failed exits 1.
+    ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
 
     const Sound sound = readSound(ardour.exports / "transport.wav");
     ASSERT_EQ(sound.channels, 2);

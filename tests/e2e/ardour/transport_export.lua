@@ -46,5 +46,7 @@ e:set_folder(export_dir)
 e:set_range(0, 96000)
 if not e:set_preset("3c1d9e2b-7a64-4f0e-b5c8-2d9f1e6a7b30") then fail("set_preset") end
 if not e:run_export() then fail("run_export") end
-close_session()
+-- Said before the session closes: the export is complete by then.
 print("exported")
+io.stdout:flush()
+close_session()
