@@ -1,7 +1,9 @@
 #include "probe_display.hpp"
 
 #include <X11/Xlib.h>
+#include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,19 +25,25 @@ using namespace std::chrono_literals;
 constexpr int kFirstDisplay = 99;
 constexpr int kDisplaysTried = 100;
 constexpr auto kStartLimit = 10s;
+constexpr auto kStopLimit = 2s;
 
-bool displayTaken(int number) {
-    std::error_code ec;
-    return fs::exists("/tmp/.X11-unix/X" + std::to_string(number), ec) ||
-           fs::exists("/tmp/.X" + std::to_string(number) + "-lock", ec);
-}
-
-// The pid an X server wrote into the lock file of its display number.
+// The pid an X server wrote into the lock file of its display number, or -1.
 long lockOwner(int number) {
     std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
     long pid = -1;
     lock >> pid;
     return pid;
+}
+
+// A lock whose server is gone (killed outright, or the machine went down)
+// does not hold its number: the next X server takes it over, lock and socket.
+bool displayTaken(int number) {
+    std::error_code ec;
+    if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock", ec)) {
+        const long owner = lockOwner(number);
+        return owner <= 0 || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH;
+    }
+    return fs::exists("/tmp/.X11-unix/X" + std::to_string(number), ec);
 }
 
 // True once our server holds the number and takes connections; false when it
@@ -80,11 +88,13 @@ public:
                 name_ = name;
                 return;
             }
-            server->kill();
+            server->terminate(kStopLimit);
         }
     }
     ~PrivateXServer() {
-        if (server_) server_->kill();
+        // Not SIGKILL: the server removes its lock and socket only when it
+        // is asked to end.
+        if (server_) server_->terminate(kStopLimit);
     }
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

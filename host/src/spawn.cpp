@@ -195,14 +195,20 @@ std::optional<int> ChildRecord::waitExit(std::chrono::milliseconds timeout) {
     return code_;
 }
 
-void ChildRecord::kill() noexcept {
-    if (exited()) return;
+bool ChildRecord::sendSignal(int signal) noexcept {
+    if (exited()) return false;
     // The pidfd names this process for good; a bare pid may have been reused.
-    if (pidfd_ < 0 || ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) != 0) {
-        if (pidfd_ >= 0 || exited()) return;  // it ended meanwhile
-        ::kill(pid_, SIGKILL);
-    }
-    waitExit(std::chrono::seconds(10));
+    if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
+    return ::kill(pid_, signal) == 0;
+}
+
+void ChildRecord::kill() noexcept {
+    if (sendSignal(SIGKILL)) waitExit(std::chrono::seconds(10));
+}
+
+void ChildRecord::terminate(std::chrono::milliseconds grace) noexcept {
+    if (sendSignal(SIGTERM) && waitExit(grace)) return;
+    kill();
 }
 
 bool ChildRecord::poll() {

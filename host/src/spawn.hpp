@@ -46,6 +46,9 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     // SIGKILL through the pidfd (never a recycled pid), then waits for the end.
     void kill() noexcept;
+    // SIGTERM, so that the child can clean up after itself; SIGKILL when it
+    // has not ended within the grace period.
+    void terminate(std::chrono::milliseconds grace) noexcept;
 
     // Shared 32-bit words that are incremented and futex-woken when the child
     // ends, so that threads sleeping on them notice at once. Command thread.
@@ -59,6 +62,8 @@ public:
     void markExited(int code);
 
 private:
+    bool sendSignal(int signal) noexcept;  // false when it has ended
+
     const pid_t pid_;
     const int pidfd_;  // -1 when the kernel has no pidfds
     std::atomic<bool> exited_{false};

@@ -216,3 +216,38 @@ TEST(CliScan, AnswersGivenWithoutAnyDisplayAreWarnedAboutAndNotCached) {
         EXPECT_NE(run.err.find("warning: no X display"), std::string::npos) << run.err;
     }
 }
+
+TEST(CliScan, TheXServerStartedForTheProbesEndsWithTheScanAndLeavesNoLockBehind) {
+    // A server killed outright leaves its lock and socket behind; enough of
+    // those, and no display number is left for the next scan's probes.
+    ScanFolder folder;
+    fs::remove_all(folder.plugins);
+    fs::create_directories(folder.plugins);
+    fs::copy_file(plugin("gain"), folder.plugins / "gain.dll");
+    const fs::path bin = folder.root / "bin";
+    const fs::path displayNote = folder.root / "display";
+    fs::create_directories(bin);
+    {
+        std::ofstream xvfb(bin / "Xvfb");
+        xvfb << "#!/bin/sh\necho \"$1\" >'" << displayNote.string() << "'\nexec /usr/bin/Xvfb \"$@\"\n";
+    }
+    fs::permissions(bin / "Xvfb", fs::perms::owner_all);
+    const ToolRun run = runTool({"scan", folder.plugins.string()},
+                                {{"XDG_CACHE_HOME", folder.cache.string()},
+                                 {"WINEPREFIX", e2e::windowedWine().prefix.string()},
+                                 {"OSTREVANE_WINE", folder.wine64.string()},
+                                 {"DISPLAY", ""},
+                                 {"PATH", bin.string()}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning: no X display"), std::string::npos) << run.err;
+
+    std::string display;
+    std::ifstream(displayNote) >> display;
+    ASSERT_EQ(display.rfind(':', 0), 0u) << "the scan started no X server of its own";
+    const fs::path lock = "/tmp/.X" + display.substr(1) + "-lock";
+    long owner = -1;
+    std::ifstream(lock) >> owner;
+    // Another server may have taken the number since; then it is alive.
+    EXPECT_TRUE(!fs::exists(lock) || (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) == 0))
+        << lock << " names a server that has ended";
+}
