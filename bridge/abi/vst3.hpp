@@ -1,23 +1,29 @@
-// Our own declarations of the VST3 binary interface, for i686 and x86_64
-// Windows: result codes, interface ids, the records exchanged with plug-ins
-// and the interfaces (vtables) on both sides. Every size and offset is pinned
-// at the end of the file for both architectures.
+// Our own declarations of the VST3 binary interface, for the Windows bridge
+// (i686 and x86_64) and for Linux x86_64 code: result codes, interface ids,
+// the records exchanged with plug-ins and the interfaces (vtables) on both
+// sides. What differs between the platforms (calling convention, result
+// codes, id byte order) comes from one small platform file; the records have
+// the same layout on Win64 and Linux x86_64. Every size and offset is pinned
+// at the end of the file for each architecture.
 //
 // Interfaces are classes whose only data is the vtable pointer; slots follow
 // declaration order, bases first. No virtual destructors (GCC would add two
-// slots) and no overloaded method names. Methods are __stdcall on i686 (the
-// callee pops, `this` on the stack); x86_64 ignores the keyword.
+// slots) and no overloaded method names. Methods are __stdcall on i686
+// Windows (the callee pops, `this` on the stack); x86_64 ignores the keyword.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#define OSTREVANE_VST3_CALL __stdcall
+#if defined(_WIN32)
+#include "vst3_windows.hpp"
+#else
+#include "vst3_linux.hpp"
+#endif
 
 namespace ostrevane::vst3 {
 
-using tresult = std::int32_t;
 using TBool = std::uint8_t;  // one byte: only the low 8 bits of its slot count
 using char16 = char16_t;
 using ParamID = std::uint32_t;
@@ -27,22 +33,11 @@ using TUID = char[16];
 using FIDString = const char*;
 using String128 = char16[128];
 
-// Windows (COM-compatible) values.
-inline constexpr tresult kResultOk = 0;
-inline constexpr tresult kResultTrue = 0;
-inline constexpr tresult kResultFalse = 1;
-inline constexpr tresult kNoInterface = static_cast<tresult>(0x80004002u);
-inline constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
-inline constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001u);
-inline constexpr tresult kInternalError = static_cast<tresult>(0x80004005u);
-inline constexpr tresult kNotInitialized = static_cast<tresult>(0x8000FFFFu);
-inline constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000Eu);
-
 // ---- interface ids -------------------------------------------------------
 
-// The 16 bytes of an id written as four words, in Windows' GUID memory
-// order: word 1 little-endian, the two halves of word 2 little-endian each,
-// words 3 and 4 big-endian.
+// The 16 bytes of an id written as four words. In Windows' GUID memory order
+// word 1 and the two halves of word 2 are little-endian, words 3 and 4
+// big-endian; elsewhere all four words are big-endian.
 struct Uid {
     std::array<char, 16> bytes;
     const char* data() const noexcept { return bytes.data(); }
@@ -50,19 +45,17 @@ struct Uid {
 
 constexpr Uid makeUid(std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, std::uint32_t l4) {
     Uid uid{};
-    auto put = [&uid](int at, std::uint32_t value, bool bigEndian) {
-        for (int i = 0; i < 4; ++i) {
-            const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+    auto put = [&uid](int at, std::uint32_t value, int size, bool bigEndian) {
+        for (int i = 0; i < size; ++i) {
+            const int shift = bigEndian ? 8 * (size - 1 - i) : 8 * i;
             uid.bytes[at + i] = static_cast<char>((value >> shift) & 0xFF);
         }
     };
-    put(0, l1, false);
-    uid.bytes[4] = static_cast<char>((l2 >> 16) & 0xFF);
-    uid.bytes[5] = static_cast<char>((l2 >> 24) & 0xFF);
-    uid.bytes[6] = static_cast<char>(l2 & 0xFF);
-    uid.bytes[7] = static_cast<char>((l2 >> 8) & 0xFF);
-    put(8, l3, true);
-    put(12, l4, true);
+    put(0, l1, 4, !kGuidByteOrder);
+    put(4, l2 >> 16, 2, !kGuidByteOrder);
+    put(6, l2 & 0xFFFF, 2, !kGuidByteOrder);
+    put(8, l3, 4, true);
+    put(12, l4, 4, true);
     return uid;
 }
 
@@ -104,12 +97,17 @@ inline constexpr Uid iidIComponentHandler3 = makeUid(0x69F11617, 0xD26B400D, 0xA
 inline constexpr Uid iidIComponentHandlerBusActivation = makeUid(0x067D02C1, 0x5B4E274D, 0xA92D90FD, 0x6EAF7240);
 inline constexpr Uid iidIUnitHandler = makeUid(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
 inline constexpr Uid iidIVst3ToVst2Wrapper = makeUid(0x29633AEC, 0x1D1C47E2, 0xBB85B97B, 0xD36EAC61);
+// Linux hosts: the run loop an editor's periodic work runs on.
+inline constexpr Uid iidIRunLoop = makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+inline constexpr Uid iidITimerHandler = makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+inline constexpr Uid iidIEventHandler = makeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
 
 // ---- constants -----------------------------------------------------------
 
 inline constexpr char kVstAudioEffectClass[] = "Audio Module Class";
 inline constexpr char kVstComponentControllerClass[] = "Component Controller Class";
 inline constexpr char kPlatformTypeHWND[] = "HWND";
+inline constexpr char kPlatformTypeX11EmbedWindowID[] = "X11EmbedWindowID";
 inline constexpr char kEditorViewType[] = "editor";
 
 enum MediaTypes : std::int32_t { kAudio = 0, kEvent = 1 };
@@ -118,6 +116,16 @@ enum BusTypes : std::int32_t { kMain = 0, kAux = 1 };
 enum ProcessModes : std::int32_t { kRealtime = 0, kPrefetch = 1, kOffline = 2 };
 enum SymbolicSampleSizes : std::int32_t { kSample32 = 0, kSample64 = 1 };
 enum SeekModes : std::int32_t { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
+
+// PFactoryInfo::flags, PClassInfo::cardinality, PClassInfo2::classFlags,
+// BusInfo::flags.
+inline constexpr std::int32_t kFactoryUnicode = 1 << 4;
+inline constexpr std::int32_t kManyInstances = 0x7FFFFFFF;
+inline constexpr std::uint32_t kSimpleModeSupported = 1u << 1;
+inline constexpr std::uint32_t kDefaultActive = 1u << 0;
+
+// IAudioProcessor::getTailSamples.
+inline constexpr std::uint32_t kNoTail = 0;
 
 // IComponentHandler::restartComponent flags.
 inline constexpr std::int32_t kReloadComponent = 1 << 0;
@@ -128,6 +136,7 @@ inline constexpr std::int32_t kLatencyChanged = 1 << 3;
 // ParameterInfo::flags.
 inline constexpr std::int32_t kCanAutomate = 1 << 0;
 inline constexpr std::int32_t kIsReadOnly = 1 << 1;
+inline constexpr std::int32_t kIsList = 1 << 3;
 inline constexpr std::int32_t kIsHidden = 1 << 4;
 inline constexpr std::int32_t kIsProgramChange = 1 << 15;
 inline constexpr std::int32_t kIsBypass = 1 << 16;
@@ -138,6 +147,12 @@ inline constexpr std::uint32_t kProjectTimeMusicValid = 1u << 9;
 inline constexpr std::uint32_t kTempoValid = 1u << 10;
 inline constexpr std::uint32_t kBarPositionValid = 1u << 11;
 inline constexpr std::uint32_t kTimeSigValid = 1u << 13;
+
+// IProcessContextRequirements flags.
+inline constexpr std::uint32_t kNeedProjectTimeMusic = 1u << 2;
+inline constexpr std::uint32_t kNeedTempo = 1u << 6;
+inline constexpr std::uint32_t kNeedTimeSignature = 1u << 7;
+inline constexpr std::uint32_t kNeedTransportState = 1u << 10;
 
 // Speaker arrangements (bit sets; channel count = set bits).
 inline constexpr SpeakerArrangement kSpeakerL = 1u << 0;
@@ -182,6 +197,19 @@ struct PClassInfo2 {
     char vendor[64];
     char version[64];
     char sdkVersion[64];
+};
+
+// PClassInfo2 with UTF-16 name, vendor and versions.
+struct PClassInfoW {
+    char cid[16];
+    std::int32_t cardinality;
+    char category[32];
+    char16 name[64];
+    std::uint32_t classFlags;
+    char subCategories[128];
+    char16 vendor[64];
+    char16 version[64];
+    char16 sdkVersion[64];
 };
 
 struct BusInfo {
@@ -402,6 +430,12 @@ public:
     virtual tresult OSTREVANE_VST3_CALL getClassInfo2(std::int32_t index, PClassInfo2* info) = 0;
 };
 
+class IPluginFactory3 : public IPluginFactory2 {
+public:
+    virtual tresult OSTREVANE_VST3_CALL getClassInfoUnicode(std::int32_t index, PClassInfoW* info) = 0;
+    virtual tresult OSTREVANE_VST3_CALL setHostContext(FUnknown* context) = 0;
+};
+
 class IBStream : public FUnknown {
 public:
     virtual tresult OSTREVANE_VST3_CALL read(void* buffer, std::int32_t numBytes, std::int32_t* numBytesRead) = 0;
@@ -575,13 +609,39 @@ public:
     virtual tresult OSTREVANE_VST3_CALL resizeView(IPlugView* view, ViewRect* newSize) = 0;
 };
 
+// Linux hosts hand plug-ins their GUI thread's run loop (as the plug frame
+// or the host context): file descriptors to watch and timers, both called on
+// that thread.
+class IEventHandler : public FUnknown {
+public:
+    virtual void OSTREVANE_VST3_CALL onFDIsSet(int fd) = 0;
+};
+
+class ITimerHandler : public FUnknown {
+public:
+    virtual void OSTREVANE_VST3_CALL onTimer() = 0;
+};
+
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult OSTREVANE_VST3_CALL registerEventHandler(IEventHandler* handler, int fd) = 0;
+    virtual tresult OSTREVANE_VST3_CALL unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult OSTREVANE_VST3_CALL registerTimer(ITimerHandler* handler, std::uint64_t milliseconds) = 0;
+    virtual tresult OSTREVANE_VST3_CALL unregisterTimer(ITimerHandler* handler) = 0;
+};
+
 // Module entry points. InitDll and ExitDll are cdecl on the plug-in side.
 using GetFactoryProc = IPluginFactory*(OSTREVANE_VST3_CALL*)();
 using InitDllProc = bool (*)();
 using ExitDllProc = bool (*)();
+// On Linux a module also exports ModuleEntry (given the library's dlopen
+// handle) and ModuleExit, which hosts call around its use.
+using ModuleEntryProc = bool (*)(void* library);
+using ModuleExitProc = bool (*)();
 
 // ---- layouts -------------------------------------------------------------
 
+// Win64 and Linux x86_64 share one layout.
 #if defined(__x86_64__)
 #define OSTREVANE_VST3_LAYOUT(x86, x64) (x64)
 #else
@@ -598,6 +658,11 @@ static_assert(sizeof(PClassInfo2) == 440 && alignof(PClassInfo2) == 4);
 static_assert(offsetof(PClassInfo2, name) == 52 && offsetof(PClassInfo2, classFlags) == 116);
 static_assert(offsetof(PClassInfo2, subCategories) == 120 && offsetof(PClassInfo2, vendor) == 248);
 static_assert(offsetof(PClassInfo2, version) == 312 && offsetof(PClassInfo2, sdkVersion) == 376);
+
+static_assert(sizeof(PClassInfoW) == 696 && alignof(PClassInfoW) == 4);
+static_assert(offsetof(PClassInfoW, classFlags) == 180 && offsetof(PClassInfoW, subCategories) == 184);
+static_assert(offsetof(PClassInfoW, vendor) == 312 && offsetof(PClassInfoW, version) == 440);
+static_assert(offsetof(PClassInfoW, sdkVersion) == 568);
 
 static_assert(sizeof(BusInfo) == 276 && alignof(BusInfo) == 4);
 static_assert(offsetof(BusInfo, channelCount) == 8 && offsetof(BusInfo, name) == 12);
