@@ -1,0 +1,32 @@
+#include "buses.hpp"
+
+#include <algorithm>
+
+namespace ostrevane::vst3wrap {
+namespace {
+
+constexpr std::uint32_t kMainChannels = 2;
+constexpr std::uint32_t kBridgeInputs = 4;
+
+}  // namespace
+
+BusLayout busLayoutOf(const wrapping::WrapperDescription& d) {
+    BusLayout layout;
+    const std::uint32_t inputs = std::min(d.inputs, kBridgeInputs);
+    if (inputs > 0) layout.inputs.push_back({static_cast<std::int32_t>(std::min(inputs, kMainChannels)), vst3::kMain});
+    if (inputs > kMainChannels)
+        layout.inputs.push_back({static_cast<std::int32_t>(inputs - kMainChannels), vst3::kAux});
+    for (std::uint32_t first = 0; first < d.outputs; first += kMainChannels)
+        layout.outputs.push_back({static_cast<std::int32_t>(std::min(d.outputs - first, kMainChannels)),
+                                  first == 0 ? vst3::kMain : vst3::kAux});
+    layout.eventInput = d.instrument;
+    return layout;
+}
+
+vst3::SpeakerArrangement speakerArrangement(std::int32_t channels) noexcept {
+    if (channels == 1) return vst3::kArrMono;
+    if (channels <= 0) return vst3::kArrEmpty;
+    return channels >= 64 ? ~vst3::SpeakerArrangement{0} : (vst3::SpeakerArrangement{1} << channels) - 1;
+}
+
+}  // namespace ostrevane::vst3wrap

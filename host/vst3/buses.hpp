@@ -1,0 +1,37 @@
+// The VST3 buses of a synced plug-in, from the channels its description
+// gives: a main input and output of up to two channels each, the inputs
+// beyond them as a sidechain (the bridge takes four input channels), the
+// outputs beyond them as further stereo buses, and an event input for
+// instruments. The channels of all buses of a direction, in bus order, are
+// the channels the bridge carries.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "abi/vst3.hpp"
+#include "wrapper_description.hpp"
+
+namespace ostrevane::vst3wrap {
+
+struct AudioBus {
+    std::int32_t channels = 0;
+    std::int32_t type = vst3::kMain;
+};
+
+struct BusLayout {
+    std::vector<AudioBus> inputs;
+    std::vector<AudioBus> outputs;
+    bool eventInput = false;
+
+    const std::vector<AudioBus>& audio(std::int32_t direction) const {
+        return direction == vst3::kInput ? inputs : outputs;
+    }
+};
+
+BusLayout busLayoutOf(const wrapping::WrapperDescription& description);
+
+// Mono, stereo, or the first `channels` speakers.
+vst3::SpeakerArrangement speakerArrangement(std::int32_t channels) noexcept;
+
+}  // namespace ostrevane::vst3wrap

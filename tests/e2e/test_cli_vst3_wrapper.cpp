@@ -1,0 +1,252 @@
+// Synced Windows plug-ins as Linux VST3 plug-ins, loaded the way a Linux VST3
+// host loads them: the bundle's binary, its factory and class, the component
+// that is processor and controller at once. Audio, parameters both ways,
+// notes, state into fresh instances, a Windows VST3 keeping its class id, a
+// killed bridge, and the editor embedded into a window of the host's.
+#include "vst3_host_support.hpp"
+#include "editor_support.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+using namespace vst3_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+void fillRamp(std::vector<float>& buffer) {
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(i) / 512.0f;
+}
+
+bool silent(const std::vector<float>& buffer) {
+    return std::all_of(buffer.begin(), buffer.end(), [](float v) { return v == 0.0f; });
+}
+
+// The bridges this test process started (children running the bridge).
+std::vector<pid_t> ownBridges() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string status = readText(entry.path() / "status");
+        const auto ppid = status.find("PPid:\t");
+        if (ppid == std::string::npos || std::stoi(status.substr(ppid + 6)) != ::getpid()) continue;
+        if (readText(entry.path() / "cmdline").find("OstrevanePluginHost64.exe") != std::string::npos)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Standard error of this process, into a file while it lives.
+class CapturedStderr {
+public:
+    CapturedStderr() : file_(scratchDir() / "stderr") {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~CapturedStderr() { restore(); }
+    std::string text() {
+        restore();
+        return readText(file_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    fs::path file_;
+    int saved_ = -1;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(CliVst3Wrapper, AVst2GainPlaysFollowsTheHostsParameterAndItsStateMovesToAFreshInstance) {
+    SyncedVst3Home home({plugin("gain"), plugin("synth")});
+    Module gainModule(home.bundle("gain"));
+    Module synthModule(home.bundle("synth"));
+    ASSERT_TRUE(gainModule.factory() && synthModule.factory());
+    EXPECT_NE(gainModule.classIdHex(), synthModule.classIdHex()) << "two plug-ins of one VST2 id";
+    EXPECT_STREQ(gainModule.classInfo().category, v::kVstAudioEffectClass);
+
+    Plugin gain(gainModule);
+    Plugin synth(synthModule);
+    ASSERT_TRUE(gain.ok() && synth.ok());
+    EXPECT_EQ(ownBridges().size(), 1u) << "one bridge serves every instance of the process";
+    ASSERT_EQ(gain.controller->getParameterCount(), 1);
+    v::ParameterInfo info{};
+    ASSERT_EQ(gain.controller->getParameterInfo(0, &info), v::kResultOk);
+    EXPECT_EQ(info.flags & v::kCanAutomate, v::kCanAutomate);
+
+    fillRamp(gain.in(0));
+    fillRamp(gain.in(1));
+    gain.set(info.id, 0.25);
+    ASSERT_EQ(gain.process(), v::kResultOk);
+    for (std::uint32_t i = 0; i < kBlock; ++i) ASSERT_FLOAT_EQ(gain.out(0)[i], i / 1024.0f) << i;
+    EXPECT_DOUBLE_EQ(gain.controller->getParamNormalized(info.id), 0.25);
+
+    // An instrument has an event input; a note starts at its frame.
+    EXPECT_EQ(synth.component->getBusCount(v::kEvent, v::kInput), 1);
+    EXPECT_EQ(gain.component->getBusCount(v::kEvent, v::kInput), 0);
+    synth.process();
+    EXPECT_TRUE(silent(synth.out(0)));
+    synth.noteOn(64, 60, 1.0f);
+    synth.process();
+    for (std::uint32_t i = 0; i < kBlock; ++i) ASSERT_EQ(synth.out(0)[i], i < 64 ? 0.0f : 1.0f) << i;
+
+    const auto component = gain.componentState();
+    const auto controller = gain.controllerState();
+    ASSERT_FALSE(component.empty());
+    Plugin fresh(gainModule);
+    ASSERT_TRUE(fresh.ok());
+    fresh.restore(component, controller);
+    EXPECT_DOUBLE_EQ(fresh.controller->getParamNormalized(info.id), 0.25) << "the controller shows the restored value";
+    fillRamp(fresh.in(0));
+    fresh.process();
+    for (std::uint32_t i = 0; i < kBlock; ++i) ASSERT_FLOAT_EQ(fresh.out(0)[i], i / 1024.0f) << i;
+}
+
+// The fixture's class is {0F1C0001-0000-0000-0000-000000000001}: on Windows
+// the bytes 01 00 1C 0F 00 00 ..., on Linux 0F 1C 00 01 00 00 ...; projects
+// on both write the same text. Its state is the plug-in's own bytes, as a
+// project saved on Windows holds them.
+TEST(CliVst3Wrapper, AWindowsVst3KeepsItsClassIdAndItsStateBytes) {
+    SyncedVst3Home home({e2e::pluginDir() / "vst3" / "gain.vst3"});
+    Module module(home.bundle("gain"));
+    ASSERT_NE(module.factory(), nullptr);
+    EXPECT_EQ(module.classIdHex(), "0F1C0001000000000000000000000001");
+
+    Plugin gain(module);
+    ASSERT_TRUE(gain.ok());
+    gain.set(0, 0.75);
+    gain.process();
+    const auto component = gain.componentState();
+    const auto controller = gain.controllerState();
+    ASSERT_FALSE(component.empty());
+    EXPECT_NE(std::string(component.begin(), component.begin() + 4), "OXV3") << "the plug-in's bytes, unwrapped";
+
+    Plugin fresh(module);
+    ASSERT_TRUE(fresh.ok());
+    fresh.restore(component, controller);
+    EXPECT_DOUBLE_EQ(fresh.controller->getParamNormalized(0), 0.75);
+    fillRamp(fresh.in(0));
+    fresh.process();
+    EXPECT_FLOAT_EQ(fresh.out(0)[100], 100 / 512.0f * 1.5f);
+    EXPECT_EQ(fresh.componentState(), component);
+}
+
+TEST(CliVst3Wrapper, ABridgeKilledWhileAudioRunsGivesSilenceSaidOnce) {
+    SyncedVst3Home home({plugin("gain")});
+    Module module(home.bundle("gain"));
+    Plugin gain(module);
+    ASSERT_TRUE(gain.ok());
+    fillRamp(gain.in(0));
+    gain.process();
+    ASSERT_FALSE(silent(gain.out(0)));
+
+    const auto bridges = ownBridges();
+    ASSERT_EQ(bridges.size(), 1u);
+    CapturedStderr captured;
+    ::kill(bridges[0], SIGKILL);
+    std::chrono::steady_clock::duration longest{};
+    for (int block = 0; block < 20; ++block) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(gain.process(), v::kResultOk);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "no block waits for the library's timeouts";
+    EXPECT_TRUE(silent(gain.out(0)));
+    EXPECT_EQ(occurrences(captured.text(), "it now outputs silence"), 1u);
+}
+
+TEST(CliVst3Wrapper, TheEditorEmbedsIntoTheHostsWindowFollowsItsSizeAndItsEditsReachTheHost) {
+    e2e::Xvfb xvfb;
+    SyncedVst3Home home({plugin("editor_level_knob"), plugin("editor_solid_colour"), plugin("gain")},
+                        e2e::windowedWine());
+    Module knobModule(home.bundle("editor-level-knob"));
+    Module gainModule(home.bundle("gain"));
+    Plugin knob(knobModule);
+    Plugin gain(gainModule);
+    ASSERT_TRUE(knob.ok() && gain.ok());
+    EXPECT_EQ(gain.controller->createView(v::kEditorViewType), nullptr) << "a plug-in without an editor has none";
+
+    v::IPlugView* view = knob.controller->createView(v::kEditorViewType);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(v::kPlatformTypeX11EmbedWindowID), v::kResultTrue);
+    EXPECT_NE(view->isPlatformTypeSupported(v::kPlatformTypeHWND), v::kResultTrue);
+    PlugFrame frame;
+    e2e::TestWindow window(640, 480);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                             v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    EXPECT_EQ(frame.sizes, (std::vector<std::pair<int, int>>{{200, 120}}));
+    v::ViewRect size{};
+    view->getSize(&size);
+    EXPECT_EQ(std::make_pair(size.right - size.left, size.bottom - size.top), std::make_pair(200, 120));
+    ASSERT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::Rgb{0x8B, 0x2E, 0x57}; },
+                               e2e::kPaintWait));
+    frame.loop.turn();
+    EXPECT_TRUE(knob.handler.edits.empty()) << "nothing moved yet";
+
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            frame.loop.turn();
+            return !knob.handler.edits.empty();
+        },
+        10s));
+    EXPECT_EQ(knob.handler.edits, (std::vector<Edit>{{"begin", 0, 0.0}, {"perform", 0, 0.75}, {"end", 0, 0.0}}));
+    EXPECT_DOUBLE_EQ(knob.controller->getParamNormalized(0), 0.75);
+    view->removed();
+    EXPECT_TRUE(frame.loop.timers.empty());
+    view->release();
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::kBackground; }, e2e::kPaintWait));
+
+    // The solid-colour fixture grows to 420 x 260 on a click: the host is
+    // asked for that size through the frame.
+    Module colourModule(home.bundle("editor-solid-colour"));
+    Plugin colour(colourModule);
+    ASSERT_TRUE(colour.ok());
+    v::IPlugView* grows = colour.controller->createView(v::kEditorViewType);
+    ASSERT_NE(grows, nullptr);
+    PlugFrame growFrame;
+    grows->setFrame(&growFrame);
+    ASSERT_EQ(grows->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                              v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            growFrame.loop.turn();
+            return growFrame.sizes.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(growFrame.sizes.back(), std::make_pair(420, 260));
+    grows->removed();
+    grows->release();
+
+    // A host without a run loop gets no editor.
+    v::IPlugView* loopless = colour.controller->createView(v::kEditorViewType);
+    PlugFrame bare;
+    bare.withRunLoop = false;
+    loopless->setFrame(&bare);
+    EXPECT_NE(loopless->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                                 v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    loopless->release();
+}
