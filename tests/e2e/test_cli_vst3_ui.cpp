@@ -1,0 +1,88 @@
+// The editor of a synced plug-in as a Linux VST3 host opens it: a view
+// attached to the host's X11 window, its periodic work on the run loop the
+// host's plug frame offers. The editor shows in the window, its own resize
+// reaches the host through the frame, and a parameter moved in it reaches the
+// host's component handler as a whole edit.
+#include "vst3_host_support.hpp"
+#include "editor_support.hpp"
+
+using namespace vst3_test;
+using namespace std::chrono_literals;
+
+TEST(CliVst3Ui, TheEditorEmbedsIntoTheHostsWindowFollowsItsSizeAndItsEditsReachTheHost) {
+    e2e::Xvfb xvfb;
+    SyncedVst3Home home({plugin("editor_level_knob"), plugin("editor_solid_colour"), plugin("gain")},
+                        e2e::windowedWine());
+    Module knobModule(home.bundle("editor-level-knob"));
+    Module gainModule(home.bundle("gain"));
+    Plugin knob(knobModule);
+    Plugin gain(gainModule);
+    ASSERT_TRUE(knob.ok() && gain.ok());
+    EXPECT_EQ(gain.controller->createView(v::kEditorViewType), nullptr) << "a plug-in without an editor has none";
+
+    v::IPlugView* view = knob.controller->createView(v::kEditorViewType);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(v::kPlatformTypeX11EmbedWindowID), v::kResultTrue);
+    EXPECT_NE(view->isPlatformTypeSupported(v::kPlatformTypeHWND), v::kResultTrue);
+    PlugFrame frame;
+    e2e::TestWindow window(640, 480);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                             v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    EXPECT_EQ(frame.sizes, (std::vector<std::pair<int, int>>{{200, 120}}));
+    v::ViewRect size{};
+    view->getSize(&size);
+    EXPECT_EQ(std::make_pair(size.right - size.left, size.bottom - size.top), std::make_pair(200, 120));
+    ASSERT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::Rgb{0x8B, 0x2E, 0x57}; },
+                               e2e::kPaintWait));
+    frame.loop.turn();
+    EXPECT_TRUE(knob.handler.edits.empty()) << "nothing moved yet";
+
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            frame.loop.turn();
+            return !knob.handler.edits.empty();
+        },
+        10s));
+    EXPECT_EQ(knob.handler.edits, (std::vector<Edit>{{"begin", 0, 0.0}, {"perform", 0, 0.75}, {"end", 0, 0.0}}));
+    EXPECT_DOUBLE_EQ(knob.controller->getParamNormalized(0), 0.75);
+    view->removed();
+    EXPECT_TRUE(frame.loop.timers.empty());
+    view->release();
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::kBackground; }, e2e::kPaintWait));
+
+    // The solid-colour fixture grows to 420 x 260 on a click: the host is
+    // asked for that size through the frame.
+    Module colourModule(home.bundle("editor-solid-colour"));
+    Plugin colour(colourModule);
+    ASSERT_TRUE(colour.ok());
+    v::IPlugView* grows = colour.controller->createView(v::kEditorViewType);
+    ASSERT_NE(grows, nullptr);
+    PlugFrame growFrame;
+    grows->setFrame(&growFrame);
+    ASSERT_EQ(grows->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                              v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            growFrame.loop.turn();
+            return growFrame.sizes.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(growFrame.sizes.back(), std::make_pair(420, 260));
+    grows->removed();
+    grows->release();
+
+    // A host without a run loop gets no editor.
+    v::IPlugView* loopless = colour.controller->createView(v::kEditorViewType);
+    PlugFrame bare;
+    bare.withRunLoop = false;
+    loopless->setFrame(&bare);
+    EXPECT_NE(loopless->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                                 v::kPlatformTypeX11EmbedWindowID),
+              v::kResultOk);
+    loopless->release();
+}
