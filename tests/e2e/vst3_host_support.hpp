@@ -379,8 +379,10 @@ private:
 // test's own, made with `wine`'s prefix (which the wrappers' bridges use).
 struct SyncedVst3Home {
     fs::path root = scratchDir();
-    fs::path vst3 = root / "vst3";
-    explicit SyncedVst3Home(const std::vector<fs::path>& plugins, const ostrevane::WineSetup& wine = e2e::wine()) {
+    fs::path vst3;  // root / `folder`
+    explicit SyncedVst3Home(const std::vector<fs::path>& plugins, const ostrevane::WineSetup& wine = e2e::wine(),
+                            const fs::path& folder = "vst3")
+        : vst3(root / folder) {
         const std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (root / "config").string()},
                                                      {"WINEPREFIX", wine.prefix.string()}};
         std::vector<std::string> add{"add"};

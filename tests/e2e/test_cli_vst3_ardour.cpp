@@ -1,0 +1,113 @@
+// Synced bundles in Ardour 7 as VST3 plug-ins, run headless by its Lua
+// interpreter on the Dummy backend. Ardour's own scanner indexes each bundle
+// first (Ardour loads a VST3 only once its scanner has accepted it); then a
+// session exports a track with the time probe and a gain set from Lua while
+// the transport rolls, is saved, loaded again and exported once more.
+#include "vst3_host_support.hpp"
+#include "child_process.hpp"
+
+#include <chrono>
+#include <cmath>
+
+using namespace vst3_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kArdourFiles = OSTREVANE_TEST_ARDOUR_DIR;
+constexpr const char* kScanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+
+// Ardour with a home and configuration of the test's own, and its session in
+// the build tree. The bundles are synced into its ~/.vst3, where Ardour
+// looks for them (it follows no link there).
+struct ArdourHome {
+    fs::path session;
+    fs::path exports;
+    fs::path home;
+    explicit ArdourHome(const SyncedVst3Home& synced) : home(synced.root / "home") {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        session = fs::current_path() / "ardour_sessions" / (std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(session);
+        exports = session / "exported";
+        const fs::path config = synced.root / "ardour-config";
+        fs::create_directories(config / "ardour7" / "export");
+        for (const char* file : {"float.format", "float.preset"})
+            fs::copy_file(kArdourFiles / file, config / "ardour7" / "export" / file);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    ~ArdourHome() {
+        if (!testing::Test::HasFailure()) fs::remove_all(session);
+    }
+    // Ardour's scanner run on `bundle` as Ardour runs it; its exit code.
+    // Ardour takes the scanner's record only when it is newer than the
+    // bundle, in whole seconds: the bundle is dated a little back, as if it
+    // had been synced a while ago.
+    int scan(const fs::path& bundle, const fs::path& log) const {
+        const auto earlier = fs::file_time_type::clock::now() - 10s;
+        fs::last_write_time(bundle, earlier);
+        for (const auto& entry : fs::recursive_directory_iterator(bundle)) fs::last_write_time(entry.path(), earlier);
+        ::setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
+        e2e::Child scanner({kScanner, "-f", bundle.string()}, log);
+        const int exit = scanner.wait(60s);
+        ::unsetenv("LD_LIBRARY_PATH");
+        return exit;
+    }
+    // ardour7-lua running `script` with `args`; its exit and output.
+    std::pair<int, std::string> lua(const char* script, const std::vector<std::string>& args, const fs::path& log) const {
+        std::vector<std::string> command{"ardour7-lua", (kArdourFiles / script).string()};
+        command.insert(command.end(), args.begin(), args.end());
+        e2e::Child child(command, log);
+        const int exit = child.wait(90s);
+        return {exit, readText(log)};
+    }
+};
+
+// Each block holds the position of its first frame, halved by the gain: the
+// sample position, and the quarter notes at 90 a minute.
+void expectHalvedPositions(const Sound& sound) {
+    ASSERT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.frames(), 96000);
+    double last = -1.0;
+    for (std::int64_t frame = 0; frame < sound.frames(); frame += 1000) {
+        const double position = 2.0 * sound.at(frame, 0);
+        const double quarters = 2.0 * sound.at(frame, 1);
+        ASSERT_EQ(position, std::floor(position)) << frame;
+        ASSERT_LE(position, frame) << frame;
+        ASSERT_GT(position, frame - 4096.0) << frame;
+        ASSERT_GE(position, last) << frame;
+        ASSERT_NEAR(quarters, position / 48000.0 * 1.5, 1e-3) << frame;
+        last = position;
+    }
+    EXPECT_GT(last, 90000.0);
+}
+
+}  // namespace
+
+TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain) {
+    SyncedVst3Home home({plugin("time_probe"), plugin("gain")}, e2e::wine(), "home/.vst3");
+    ArdourHome ardour(home);
+    for (const char* slug : {"time-probe", "gain"}) {
+        const fs::path log = home.root / (std::string("scan-") + slug + ".log");
+        EXPECT_EQ(ardour.scan(home.bundle(slug), log), 0) << readText(log);
+        EXPECT_NE(readText(log).find("Found Plugin"), std::string::npos) << readText(log);
+    }
+    const std::string probe = Module(home.bundle("time-probe")).classIdHex();
+    const std::string gain = Module(home.bundle("gain")).classIdHex();
+
+    const auto [exit, log] = ardour.lua("vst3_export.lua", {ardour.session.string(), ardour.exports.string(), probe, gain},
+                                        home.root / "export.log");
+    ASSERT_NE(log.find("exported"), std::string::npos) << log;
+    // Debian's Ardour 7 at times dies of heap corruption while it tears the
+    // closed session down, after the export; a script that failed exits 1.
+    ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
+    expectHalvedPositions(readSound(ardour.exports / "vst3.wav"));
+
+    const fs::path again = ardour.session / "again";
+    const auto [reloadExit, reloadLog] =
+        ardour.lua("vst3_reload.lua", {ardour.session.string(), again.string()}, home.root / "reload.log");
+    ASSERT_NE(reloadLog.find("exported"), std::string::npos) << reloadLog;
+    ASSERT_TRUE(reloadExit == 0 || reloadExit == -1) << "exit " << reloadExit << "\n" << reloadLog;
+    EXPECT_NE(reloadLog.find("gain 0.2500"), std::string::npos) << reloadLog;
+    expectHalvedPositions(readSound(again / "vst3.wav"));
+}
