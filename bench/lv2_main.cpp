@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         ::setenv("OSTREVANE_BRIDGE_DIR", paths.windowsBin.c_str(), 1);
         std::fprintf(stderr, "bench: syncing %s\n", paths.gainPlugin().c_str());
         runTool({"add", paths.gainPlugin().string()});
-        runTool({"sync", "--lv2-dir", (scratch.path() / "lv2").string()});
+        runTool({"sync", "--formats", "lv2", "--lv2-dir", (scratch.path() / "lv2").string()});
 
         Lv2Gain lv2(scratch.path() / "lv2");
         ostrevane::Bridge bridge(bench::peerOptions(bench::PeerKind::bridge, paths));
