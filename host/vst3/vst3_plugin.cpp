@@ -220,9 +220,11 @@ std::size_t Vst3Plugin::collectEvents(vst3::IEventList& list) noexcept {
         vst3::Event event{};
         if (list.getEvent(i, &event) == vst3::kResultOk && midiOf(event, events_[count])) ++count;
     }
-    // Hosts send them in order; the bridge needs them so.
-    std::stable_sort(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(count),
-                     [](const auto& a, const auto& b) { return a.frameOffset < b.frameOffset; });
+    // Hosts send them in order; the bridge needs them so. An insertion sort
+    // keeps equal offsets in order and allocates nothing.
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && events_[j - 1].frameOffset > events_[j].frameOffset; --j)
+            std::swap(events_[j - 1], events_[j]);
     return count;
 }
 

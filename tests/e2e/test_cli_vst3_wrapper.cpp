@@ -171,3 +171,28 @@ TEST(CliVst3Wrapper, ABridgeKilledWhileAudioRunsGivesSilenceSaidOnce) {
     EXPECT_TRUE(silent(gain.out(0)));
     EXPECT_EQ(occurrences(captured.text(), "it now outputs silence"), 1u);
 }
+
+// The fixture's parameter 5 sets its latency (1000 samples a unit), which it
+// announces itself; the host hears of it on its run loop, as a restart.
+TEST(CliVst3Wrapper, ALatencyThePluginChangesReachesTheHostAsARestart) {
+    SyncedVst3Home home({e2e::pluginDir() / "vst3" / "latency_restart.vst3"});
+    Module module(home.bundle("latency-restart"));
+    Plugin plugin(module);
+    ASSERT_TRUE(plugin.ok());
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 64u);
+    ASSERT_FALSE(plugin.context.loop.timers.empty()) << "the wrapper's periodic work runs on the context's run loop";
+    plugin.context.loop.turn();
+    EXPECT_TRUE(plugin.handler.edits.empty());
+
+    plugin.set(5, 0.5);
+    plugin.process();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            plugin.process();
+            plugin.context.loop.turn();
+            return !plugin.handler.edits.empty();
+        },
+        10s));
+    EXPECT_EQ(plugin.handler.edits, (std::vector<Edit>{{"restart", v::kLatencyChanged, 0.0}}));
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 500u);
+}

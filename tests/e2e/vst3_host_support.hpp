@@ -44,9 +44,34 @@ private:
     std::atomic<std::uint32_t> refs_{1};
 };
 
+// The GUI thread's run loop: the test turns it.
+class RunLoop final : public HostObject<v::IRunLoop> {
+public:
+    RunLoop() : HostObject(v::iidIRunLoop) {}
+    v::tresult registerEventHandler(v::IEventHandler*, int) override { return v::kResultOk; }
+    v::tresult unregisterEventHandler(v::IEventHandler*) override { return v::kResultOk; }
+    v::tresult registerTimer(v::ITimerHandler* handler, std::uint64_t) override {
+        timers.push_back(handler);
+        return v::kResultOk;
+    }
+    v::tresult unregisterTimer(v::ITimerHandler* handler) override {
+        timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+        return v::kResultOk;
+    }
+    void turn() {
+        for (auto* timer : std::vector<v::ITimerHandler*>(timers)) timer->onTimer();
+    }
+    std::vector<v::ITimerHandler*> timers;
+};
+
+// Also the run loop, as Linux hosts may give it.
 class HostContext final : public HostObject<v::IHostApplication> {
 public:
     HostContext() : HostObject(v::iidIHostApplication) {}
+    v::tresult queryInterface(const char* iid, void** obj) override {
+        if (v::sameUid(iid, v::iidIRunLoop)) return loop.queryInterface(iid, obj);
+        return HostObject::queryInterface(iid, obj);
+    }
     v::tresult getName(v::char16* name) override {
         const char16_t text[] = u"ostrevane test host";
         std::copy(std::begin(text), std::end(text), name);
@@ -56,6 +81,7 @@ public:
         *obj = nullptr;
         return v::kNoInterface;
     }
+    RunLoop loop;
 };
 
 struct Edit {
@@ -81,26 +107,6 @@ private:
         edits.push_back(std::move(edit));
         return v::kResultOk;
     }
-};
-
-// The GUI thread's run loop: the test turns it.
-class RunLoop final : public HostObject<v::IRunLoop> {
-public:
-    RunLoop() : HostObject(v::iidIRunLoop) {}
-    v::tresult registerEventHandler(v::IEventHandler*, int) override { return v::kResultOk; }
-    v::tresult unregisterEventHandler(v::IEventHandler*) override { return v::kResultOk; }
-    v::tresult registerTimer(v::ITimerHandler* handler, std::uint64_t) override {
-        timers.push_back(handler);
-        return v::kResultOk;
-    }
-    v::tresult unregisterTimer(v::ITimerHandler* handler) override {
-        timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
-        return v::kResultOk;
-    }
-    void turn() {
-        for (auto* timer : std::vector<v::ITimerHandler*>(timers)) timer->onTimer();
-    }
-    std::vector<v::ITimerHandler*> timers;
 };
 
 // Also the run loop, as Linux hosts give it.
