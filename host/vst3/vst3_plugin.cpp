@@ -277,19 +277,27 @@ void Vst3Plugin::readParameterValues() {
 }
 
 // A Windows VST3's own component state passes through unchanged, so that a
-// project saved on Windows restores it; other plug-ins' states are the
-// bridge's.
-vst3::tresult Vst3Plugin::saveComponentState(vst3::IBStream* stream) {
+// project saved on Windows restores it, and its controller's state likewise;
+// other plug-ins' states are the bridge's, all of it the component's.
+vst3::tresult Vst3Plugin::writeState(vst3::IBStream* stream, StatePart part) {
     if (stream == nullptr) return vst3::kInvalidArgument;
     try {
         const std::vector<std::uint8_t> state = savedState();
-        if (!isVst3(description_)) return writeStream(*stream, state) ? vst3::kResultOk : vst3::kResultFalse;
-        const StateParts parts = readStateContainer(state.data(), state.size());
-        return writeStream(*stream, {parts.component, parts.componentSize}) ? vst3::kResultOk : vst3::kResultFalse;
+        std::span<const std::uint8_t> bytes(state);
+        if (part != StatePart::whole) {
+            const StateParts parts = readStateContainer(state.data(), state.size());
+            bytes = part == StatePart::component ? std::span(parts.component, parts.componentSize)
+                                                 : std::span(parts.controller, parts.controllerSize);
+        }
+        return writeStream(*stream, bytes) ? vst3::kResultOk : vst3::kResultFalse;
     } catch (const std::exception& e) {
         say(description_, "saving the state failed", e);
         return vst3::kResultFalse;
     }
+}
+
+vst3::tresult Vst3Plugin::saveComponentState(vst3::IBStream* stream) {
+    return writeState(stream, isVst3(description_) ? StatePart::component : StatePart::whole);
 }
 
 vst3::tresult Vst3Plugin::loadComponentState(vst3::IBStream* stream) {
@@ -309,16 +317,8 @@ vst3::tresult Vst3Plugin::loadComponentState(vst3::IBStream* stream) {
 }
 
 vst3::tresult Vst3Plugin::saveControllerState(vst3::IBStream* stream) {
-    if (stream == nullptr) return vst3::kInvalidArgument;
-    if (!isVst3(description_)) return vst3::kResultOk;
-    try {
-        const std::vector<std::uint8_t> state = savedState();
-        const StateParts parts = readStateContainer(state.data(), state.size());
-        return writeStream(*stream, {parts.controller, parts.controllerSize}) ? vst3::kResultOk : vst3::kResultFalse;
-    } catch (const std::exception& e) {
-        say(description_, "saving the controller's state failed", e);
-        return vst3::kResultFalse;
-    }
+    if (!isVst3(description_)) return stream != nullptr ? vst3::kResultOk : vst3::kInvalidArgument;
+    return writeState(stream, StatePart::controller);
 }
 
 vst3::tresult Vst3Plugin::loadControllerState(vst3::IBStream* stream) {

@@ -138,6 +138,8 @@ private:
     void readParameterValues();
     // The plug-in's state as the bridge saves it.
     std::vector<std::uint8_t> savedState();
+    enum class StatePart { whole, component, controller };
+    vst3::tresult writeState(vst3::IBStream* stream, StatePart part);
     void queueParameterChanges(vst3::IParameterChanges& changes) noexcept;
     std::size_t collectEvents(vst3::IEventList& events) noexcept;
     std::size_t collectChannels(std::int32_t count, const vst3::AudioBusBuffers* buses, float** into,
