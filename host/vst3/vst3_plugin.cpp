@@ -124,7 +124,11 @@ wrapping::WrappedInstance* Vst3Plugin::instance() noexcept {
 
 void Vst3Plugin::remakeInstance() {
     std::vector<std::uint8_t> state;
-    if (instance_) state = instance_->saveState();
+    try {
+        if (instance_) state = instance_->saveState();
+    } catch (const std::exception& e) {
+        say(description_, "the state stays behind at the old sample rate", e);
+    }
     instance_.reset();
     instance_ = std::make_unique<wrapping::WrappedInstance>(description_, sampleRate_, maxBlock_);
     if (!state.empty()) instance_->loadState(state);
@@ -166,10 +170,12 @@ vst3::tresult Vst3Plugin::setupProcessing(vst3::ProcessSetup* setup) {
     if (setup->symbolicSampleSize != vst3::kSample32) return vst3::kResultFalse;
     const auto maxBlock = static_cast<std::uint32_t>(std::clamp<std::int32_t>(
         setup->maxSamplesPerBlock, 1, static_cast<std::int32_t>(wrapping::kBridgeBlock)));
-    const bool changed = setup->sampleRate != sampleRate_ || maxBlock != maxBlock_;
+    // Longer blocks than the instance was told of are handed over in parts:
+    // only a new rate makes a new instance.
+    const bool newRate = setup->sampleRate != sampleRate_;
     sampleRate_ = setup->sampleRate;
     maxBlock_ = maxBlock;
-    if (!changed || !instance_) return vst3::kResultOk;
+    if (!newRate || !instance_) return vst3::kResultOk;
     try {
         remakeInstance();
     } catch (const std::exception& e) {
