@@ -70,7 +70,7 @@ vst3::tresult PlugView::attached(void* parent, vst3::FIDString type) {
 vst3::tresult PlugView::removed() {
     timer_.reset();
     if (embedded_) {
-        if (auto* instance = plugin_.instance()) instance->hideEditor();
+        if (auto* instance = plugin_.loaded()) instance->hideEditor();
         embedded_ = false;
     }
     return vst3::kResultOk;
@@ -88,7 +88,7 @@ void PlugView::tellSize(std::int32_t width, std::int32_t height) {
 void PlugView::tick() {
     plugin_.idle();
     if (!embedded_) return;
-    if (auto* instance = plugin_.instance())
+    if (auto* instance = plugin_.loaded())
         if (auto* editor = instance->editor())
             if (const auto size = editor->followResize()) tellSize(size->width, size->height);
 }

@@ -113,6 +113,9 @@ public:
     // The bridge's instance, made if there is none yet; null (said on
     // standard error) when it cannot be made.
     wrapping::WrappedInstance* instance() noexcept;
+    // The instance if there is one, never made here (the plug-in may be
+    // terminated already).
+    wrapping::WrappedInstance* loaded() noexcept { return instance_.get(); }
     // The host's run loop from its context, if it gave one.
     vst3::IRunLoop* hostRunLoop() const noexcept { return runLoop_.get(); }
     // Hands the plug-in's own parameter moves to the host and tells it of a

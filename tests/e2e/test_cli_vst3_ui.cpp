@@ -65,6 +65,9 @@ TEST(CliVst3Ui, TheEditorEmbedsIntoTheHostsWindowFollowsItsSizeAndItsEditsReachT
     ASSERT_EQ(grows->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
                               v::kPlatformTypeX11EmbedWindowID),
               v::kResultOk);
+    // Clicked once it shows: a click before lands on no editor.
+    ASSERT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::Rgb{0x2E, 0x8B, 0x57}; },
+                               e2e::kPaintWait));
     ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
     EXPECT_TRUE(waitFor(
         [&] {
@@ -76,8 +79,11 @@ TEST(CliVst3Ui, TheEditorEmbedsIntoTheHostsWindowFollowsItsSizeAndItsEditsReachT
     grows->removed();
     grows->release();
 
-    // A host without a run loop gets no editor.
-    v::IPlugView* loopless = colour.controller->createView(v::kEditorViewType);
+    // A host without a run loop, neither in its frame nor in its context,
+    // gets no editor.
+    Plugin bareColour(colourModule, false);
+    ASSERT_TRUE(bareColour.ok());
+    v::IPlugView* loopless = bareColour.controller->createView(v::kEditorViewType);
     PlugFrame bare;
     bare.withRunLoop = false;
     loopless->setFrame(&bare);

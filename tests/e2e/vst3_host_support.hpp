@@ -69,7 +69,7 @@ class HostContext final : public HostObject<v::IHostApplication> {
 public:
     HostContext() : HostObject(v::iidIHostApplication) {}
     v::tresult queryInterface(const char* iid, void** obj) override {
-        if (v::sameUid(iid, v::iidIRunLoop)) return loop.queryInterface(iid, obj);
+        if (withRunLoop && v::sameUid(iid, v::iidIRunLoop)) return loop.queryInterface(iid, obj);
         return HostObject::queryInterface(iid, obj);
     }
     v::tresult getName(v::char16* name) override {
@@ -81,6 +81,7 @@ public:
         *obj = nullptr;
         return v::kNoInterface;
     }
+    bool withRunLoop = true;
     RunLoop loop;
 };
 
@@ -257,7 +258,9 @@ Interface* query(v::FUnknown* object, const v::Uid& iid) {
 // backed by buffers of the test's.
 class Plugin {
 public:
-    explicit Plugin(const Module& module, double rate = 48000.0) {
+    // `runLoop`: whether the host's context offers its run loop.
+    explicit Plugin(const Module& module, bool runLoop = true) {
+        context.withRunLoop = runLoop;
         const v::PClassInfo info = module.classInfo();
         void* made = nullptr;
         if (module.factory()->createInstance(info.cid, v::iidIComponent.data(), &made) != v::kResultOk || !made) {
@@ -282,7 +285,7 @@ public:
                 buses.push_back(Bus{std::vector<std::vector<float>>(bus.channelCount, std::vector<float>(kBlock)), {}});
             }
         }
-        v::ProcessSetup setup{v::kRealtime, v::kSample32, static_cast<std::int32_t>(kBlock), rate};
+        v::ProcessSetup setup{v::kRealtime, v::kSample32, static_cast<std::int32_t>(kBlock), 48000.0};
         EXPECT_EQ(processor->setupProcessing(&setup), v::kResultOk);
         EXPECT_EQ(component->setActive(1), v::kResultOk);
         EXPECT_EQ(processor->setProcessing(1), v::kResultOk);
