@@ -4,7 +4,7 @@
 
 #include "core/linux_syscalls.hpp"
 #include "ostrevane/protocol/response.hpp"
-#include "transport/shared_fields.hpp"
+#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 

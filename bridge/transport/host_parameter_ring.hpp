@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ostrevane/protocol/block.hpp"
-#include "transport/shared_fields.hpp"
+#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 

@@ -1,10 +1,10 @@
-// The output-port list of foreign plug-ins, its publication in the shared
+// The output-port list of VST3 and CLAP plug-ins, its publication in the shared
 // block, the latency publication and the pause handshake with the audio thread.
 #include "doctest.h"
 
-#include "foreign/foreign_plugin.hpp"
-#include "foreign/output_ports.hpp"
-#include "foreign/pause.hpp"
+#include "hosted/hosted_plugin.hpp"
+#include "hosted/output_ports.hpp"
+#include "hosted/pause.hpp"
 
 #include <windows.h>
 
@@ -129,7 +129,7 @@ TEST_CASE("port names are cut at 47 bytes without splitting a UTF-8 character") 
 
 namespace {
 
-class FakePlugin : public ForeignPlugin {
+class FakePlugin : public HostedPlugin {
 public:
     std::int32_t latency = 0;
     int latencyCalls = 0;
@@ -152,7 +152,6 @@ public:
         ++latencyCalls;
         return latency;
     }
-    void describePorts(std::int32_t*, std::int32_t*, std::vector<std::string>*) override {}
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "transport/pending_blocks.hpp"
-#include "transport/plugin_kind.hpp"
+#include "kinds/plugin_kind.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_state.hpp"
 
@@ -127,7 +127,7 @@ TEST_CASE("time info derives musical position from the sample position") {
 
 TEST_CASE("parameter-list states restore what fits and refuse what the file lacks") {
     FakeEffect fake({"A", "B", "C"});
-    HostedPlugin plugin;
+    Vst2Plugin plugin;
     plugin.effect = &fake.effect;
 
     std::vector<std::uint8_t> saved;
@@ -158,7 +158,7 @@ TEST_CASE("parameter-list states restore what fits and refuse what the file lack
 TEST_CASE("parameter lines carry a C-locale value and a name without tabs") {
     FakeEffect fake({"Cut\toff", "Res\r\nonance"});
     fake.values = {0.5f, 1.0f};
-    HostedPlugin plugin;
+    Vst2Plugin plugin;
     plugin.effect = &fake.effect;
     std::vector<char> text;
     REQUIRE(vst2ParameterInfo(plugin, text));

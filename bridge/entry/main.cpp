@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/bridge_args.hpp"
-#include "core/command_loop.hpp"
+#include "entry/command_loop.hpp"
 #include "core/host_pid.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
-#include "core/probe.hpp"
+#include "entry/probe_mode.hpp"
 #include "core/text.hpp"
 
 int main() {
