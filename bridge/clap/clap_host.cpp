@@ -9,8 +9,8 @@
 #include "abi/clap_extensions.hpp"
 #include "clap/clap_plugin.hpp"
 #include "core/log.hpp"
-#include "editor/editor_size.hpp"
 #include "core/shared_fields.hpp"
+#include "editor/editor_size.hpp"
 
 namespace ostrevane {
 namespace {

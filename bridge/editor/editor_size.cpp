@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/editor_window.hpp"
 #include "core/shared_fields.hpp"
+#include "editor/editor_window.hpp"
 
 namespace ostrevane {
 

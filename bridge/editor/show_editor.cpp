@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "editor/editor_size.hpp"
 #include "editor/editor_window.hpp"
 #include "editor/keyboard_hook.hpp"
 #include "editor/vblank_wait.hpp"
-#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 namespace {

@@ -8,8 +8,8 @@
 #include <exception>
 #include <string>
 
-#include "core/command_channel.hpp"
 #include "commands/command_dispatch.hpp"
+#include "core/command_channel.hpp"
 #include "core/deadline.hpp"
 #include "core/host_pid.hpp"
 #include "core/log.hpp"

@@ -6,9 +6,9 @@
 #include "core/paths.hpp"
 #include "core/probe_codes.hpp"
 #include "core/text.hpp"
+#include "kinds/plugin_probe.hpp"
 #include "silentdialogs/message_box_interception.hpp"
 #include "silentdialogs/silencer.hpp"
-#include "kinds/plugin_probe.hpp"
 
 namespace ostrevane {
 namespace {

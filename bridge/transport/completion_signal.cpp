@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "core/linux_syscalls.hpp"
-#include "ostrevane/protocol/response.hpp"
 #include "core/shared_fields.hpp"
+#include "ostrevane/protocol/response.hpp"
 
 namespace ostrevane {
 

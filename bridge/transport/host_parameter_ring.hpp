@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ostrevane/protocol/block.hpp"
 #include "core/shared_fields.hpp"
+#include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
 

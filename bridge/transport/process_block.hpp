@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "ostrevane/protocol/block.hpp"
 #include "hosted/hosted_plugin.hpp"
+#include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/log.hpp"
-#include "editor/editor_size.hpp"
 #include "core/shared_fields.hpp"
+#include "editor/editor_size.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_publish.hpp"
 #include "vst2/vst2_trace.hpp"

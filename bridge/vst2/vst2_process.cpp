@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "transport/block_buffers.hpp"
 #include "transport/host_parameter_ring.hpp"
-#include "core/shared_fields.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_trace.hpp"
 

@@ -3,8 +3,8 @@
 // (normally the command thread).
 #include <windows.h>
 
-#include "editor/editor_size.hpp"
 #include "core/shared_fields.hpp"
+#include "editor/editor_size.hpp"
 #include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {

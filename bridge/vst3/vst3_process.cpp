@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "hosted/pause.hpp"
 #include "transport/host_parameter_ring.hpp"
-#include "core/shared_fields.hpp"
 #include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {

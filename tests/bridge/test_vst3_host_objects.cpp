@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "vst3/vst3_binary_folder.hpp"
-#include "vst3/vst3_plugin.hpp"
 #include "vst3/vst3_module_path.hpp"
+#include "vst3/vst3_plugin.hpp"
 #include "vst3/vst3_state_container.hpp"
 #include "vst3host/event_list.hpp"
 #include "vst3host/host_application.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "transport/pending_blocks.hpp"
 #include "kinds/plugin_kind.hpp"
+#include "transport/pending_blocks.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_state.hpp"
 
