@@ -5,6 +5,7 @@
 #include "core/text.hpp"
 #include "kinds/plugin_kind.hpp"
 #include "vst2/vst2_loader.hpp"
+#include "vst2/vst2_plugin.hpp"
 #include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {
