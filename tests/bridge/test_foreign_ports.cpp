@@ -171,6 +171,12 @@ TEST_CASE("the base members start with their defaults") {
     CHECK(plugin.inProcess.load() == 0);
 }
 
+TEST_CASE("VST3 and CLAP editors are refused for a missing window first, then for having none") {
+    FakePlugin plugin;  // has no editor
+    CHECK(std::string(plugin.editorRefusal(false)) == "no window");
+    CHECK(std::string(plugin.editorRefusal(true)) == "plug-in has no editor");
+}
+
 TEST_CASE("latency is published once per change, only when dirty, and only with a shared block") {
     auto block = newBlock();
     FakePlugin plugin;
