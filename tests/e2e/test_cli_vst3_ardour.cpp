@@ -33,6 +33,8 @@ struct ArdourHome {
         fs::create_directories(config / "ardour7" / "export");
         for (const char* file : {"float.format", "float.preset"})
             fs::copy_file(kArdourFiles / file, config / "ardour7" / "export" / file);
+        fs::create_directories(config / "ardour7" / "scripts");
+        fs::copy_file(kArdourFiles / "note_every_block.lua", config / "ardour7" / "scripts" / "note_every_block.lua");
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     }
@@ -110,4 +112,34 @@ TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain
     ASSERT_TRUE(reloadExit == 0 || reloadExit == -1) << "exit " << reloadExit << "\n" << reloadLog;
     EXPECT_NE(reloadLog.find("gain 0.2500"), std::string::npos) << reloadLog;
     expectHalvedPositions(readSound(again / "vst3.wav"));
+}
+
+// The synth holds the velocity of its last note from the note's frame on:
+// 1.0 for the notes a script in the session sends, halved by the gain.
+TEST(CliVst3Ardour, ASyncedInstrumentPlaysTheSessionsNotes) {
+    SyncedVst3Home home({plugin("synth"), plugin("gain")}, e2e::wine(), "home/.vst3");
+    ArdourHome ardour(home);
+    for (const char* slug : {"synth", "gain"}) {
+        const fs::path log = home.root / (std::string("scan-") + slug + ".log");
+        EXPECT_EQ(ardour.scan(home.bundle(slug), log), 0) << readText(log);
+    }
+    const std::string synth = Module(home.bundle("synth")).classIdHex();
+    const std::string gain = Module(home.bundle("gain")).classIdHex();
+
+    const auto [exit, log] = ardour.lua("vst3_instrument.lua",
+                                        {ardour.session.string(), ardour.exports.string(), synth, gain},
+                                        home.root / "instrument.log");
+    ASSERT_NE(log.find("exported"), std::string::npos) << log;
+    ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
+    const Sound sound = readSound(ardour.exports / "instrument.wav");
+    ASSERT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.frames(), 48000);
+    // The export's first block (1024 frames) runs before the synth has
+    // heard a note; from the next on it sounds.
+    for (std::int64_t frame = 0; frame < sound.frames(); ++frame)
+        for (int c = 0; c < 2; ++c) {
+            const float value = sound.at(frame, c);
+            if (frame < 1024) ASSERT_TRUE(value == 0.0f || value == 0.5f) << frame << " " << c << ": " << value;
+            else ASSERT_EQ(value, 0.5f) << frame << " " << c;
+        }
 }
