@@ -47,4 +47,10 @@ s:save_state("", false, false, false, false, false)
 -- Said before the session closes: the export and the save are complete.
 print("exported")
 io.stdout:flush()
+-- The script's references to the session's routes go before the session:
+-- Ardour frees the session in close_session(), and a route the collector
+-- destroys after that reads freed memory (valgrind shows it; the heap
+-- corruption Ardour at times dies of as it ends).
+t, probe, gain, map, e = nil, nil, nil, nil, nil
+collectgarbage()
 close_session()

@@ -23,4 +23,10 @@ if not e:set_preset("3c1d9e2b-7a64-4f0e-b5c8-2d9f1e6a7b30") then fail("set_prese
 if not e:run_export() then fail("run_export") end
 print("exported")
 io.stdout:flush()
+-- The script's references to the session's routes go before the session:
+-- Ardour frees the session in close_session(), and a route the collector
+-- destroys after that reads freed memory (valgrind shows it; the heap
+-- corruption Ardour at times dies of as it ends).
+t, gain, e = nil, nil, nil
+collectgarbage()
 close_session()
