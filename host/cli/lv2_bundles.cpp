@@ -113,8 +113,10 @@ BundleDescription describeForLv2(const ListedPlugin& plugin, ProbeClass probeCla
     PluginSession session(plugin.path.string(), plugin.pluginId, kSyncRate, kSyncBlock);
     const WineSetup wine = wineSetupFor(session.binary().arch);
     BundleDescription d;
+    d.format = lv2::kFormat;
     d.uri = lv2UriOf(session.identity(), plugin, wine.arch);
     d.name = session.identity().name;
+    d.identity = session.identity().id;
     d.pluginPath = plugin.path;
     d.pluginId = plugin.pluginId;
     d.kind = kindName(session.binary().kind);

@@ -1,22 +1,13 @@
 #include "bundle_description.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <ostrevane/errors.hpp>
-#include <ostrevane/protocol/parameter_flags.hpp>
 
 namespace ostrevane::lv2 {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kMagic = "OstrevaneLv2 1";
-constexpr const char* kParameterKey = "parameter";
-constexpr const char* kOutputParameterKey = "output-parameter";
-
-const char* archName(BridgeArch arch) { return arch == BridgeArch::i386 ? "x86" : "x86_64"; }
 
 // A Turtle string literal: quotes, backslashes and line breaks escaped.
 std::string literal(const std::string& text) {
@@ -50,104 +41,22 @@ std::string port(std::uint32_t index, const char* types, const std::string& symb
            "    ]";
 }
 
-// One line each: a plug-in may put line breaks into its names.
-std::string oneLine(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '\n' || c == '\r') c = ' ';
-    return out;
-}
-
 }  // namespace
 
 std::string uiUri(const BundleDescription& d) { return d.uri + "#ui"; }
 
 std::string parameterSymbol(const ParameterInfo& parameter) { return "p" + std::to_string(parameter.id); }
 
-std::string describe(const BundleDescription& d) {
-    std::ostringstream out;
-    out << kMagic << "\n"
-        << "uri " << d.uri << "\n"
-        << "name " << oneLine(d.name) << "\n"
-        << "plugin " << d.pluginPath.string() << "\n"
-        << "plugin-id " << d.pluginId << "\n"
-        << "kind " << d.kind << "\n"
-        << "arch " << archName(d.arch) << "\n"
-        << "wine64 " << d.wine64.string() << "\n"
-        << "prefix " << d.prefix.string() << "\n"
-        << "bridge-dir " << d.bridgeDir.string() << "\n"
-        << kCoreLibraryKey << " " << d.coreLibrary.string() << "\n"
-        << "file-size " << d.fileSize << "\n"
-        << "file-time " << d.fileTime << "\n"
-        << "inputs " << d.inputs << "\n"
-        << "outputs " << d.outputs << "\n"
-        << "instrument " << (d.instrument ? 1 : 0) << "\n"
-        << "editor " << (d.editor ? 1 : 0) << "\n";
-    for (const ParameterInfo& p : d.parameters) {
-        out << (isReadOnly(p) ? kOutputParameterKey : kParameterKey) << " " << p.id << "\t" << number(p.min) << "\t"
-            << number(p.max) << "\t" << number(p.value)
-            << "\t" << oneLine(p.name) << "\n";
-    }
-    return out.str();
-}
+std::string describe(const BundleDescription& d) { return wrapping::describe(d) + "uri " + d.uri + "\n"; }
 
 BundleDescription parseDescription(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != kMagic) throw Error("not an Ostrevane LV2 bundle description");
-    BundleDescription d;
-    int lineNumber = 1;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const auto space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        try {
-            if (key == "uri") d.uri = value;
-            else if (key == "name") d.name = value;
-            else if (key == "plugin") d.pluginPath = value;
-            else if (key == "plugin-id") d.pluginId = value;
-            else if (key == "kind") d.kind = value;
-            else if (key == "arch") d.arch = value == "x86" ? BridgeArch::i386 : BridgeArch::x86_64;
-            else if (key == "wine64") d.wine64 = value;
-            else if (key == "prefix") d.prefix = value;
-            else if (key == "bridge-dir") d.bridgeDir = value;
-            else if (key == kCoreLibraryKey) d.coreLibrary = value;
-            else if (key == "file-size") d.fileSize = std::stoull(value);
-            else if (key == "file-time") d.fileTime = std::stoll(value);
-            else if (key == "inputs") d.inputs = static_cast<std::uint32_t>(std::stoul(value));
-            else if (key == "outputs") d.outputs = static_cast<std::uint32_t>(std::stoul(value));
-            else if (key == "instrument") d.instrument = value == "1";
-            else if (key == "editor") d.editor = value == "1";
-            else if (key == kParameterKey || key == kOutputParameterKey) {
-                std::istringstream fields(value);
-                ParameterInfo p;
-                std::string id, min, max, value0;
-                if (!std::getline(fields, id, '\t') || !std::getline(fields, min, '\t') ||
-                    !std::getline(fields, max, '\t') || !std::getline(fields, value0, '\t'))
-                    throw std::invalid_argument("too few fields");
-                std::getline(fields, p.name);
-                p.id = static_cast<std::uint32_t>(std::stoul(id));
-                p.min = std::stod(min);
-                p.max = std::stod(max);
-                p.value = std::stod(value0);
-                p.flags = key == kOutputParameterKey ? protocol::kParamReadOnly : 0;
-                d.parameters.push_back(p);
-            }
-        } catch (const std::logic_error&) {
-            throw Error("bundle description line " + std::to_string(lineNumber) + " cannot be read: " + line);
-        }
-    }
-    if (d.pluginPath.empty() || d.uri.empty()) throw Error("bundle description names no plug-in");
+    BundleDescription d{wrapping::parseDescription(text), wrapping::lineValue(text, "uri")};
+    if (d.uri.empty()) throw Error("the bundle description names no URI");
     return d;
 }
 
 BundleDescription readDescription(const fs::path& bundle) {
-    std::ifstream in(bundle / kDescriptionFile, std::ios::binary);
-    if (!in) throw Error("cannot read " + (bundle / kDescriptionFile).string());
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseDescription(text.str());
+    return parseDescription(wrapping::readText(bundle / kDescriptionFile));
 }
 
 std::string manifestTurtle(const BundleDescription& d) {

@@ -14,32 +14,15 @@
 #include <string>
 #include <vector>
 
-#include <ostrevane/parameters.hpp>
-#include <ostrevane/wine.hpp>
+#include <wrapper_description.hpp>
 
 #include "bundle_files.hpp"
 
 namespace ostrevane::lv2 {
 
-struct BundleDescription {
+// The LV2 bundle's description: the plug-in's, and the URI hosts know it by.
+struct BundleDescription : wrapping::WrapperDescription {
     std::string uri;
-    std::string name;
-    std::filesystem::path pluginPath;  // the Windows plug-in, a Linux path
-    std::string pluginId;              // which plug-in of the file; may be empty
-    std::string kind;                  // "VST2", "VST3", "CLAP"
-    BridgeArch arch = BridgeArch::x86_64;
-    std::filesystem::path wine64;
-    std::filesystem::path prefix;      // empty: Wine's default
-    std::filesystem::path bridgeDir;
-    std::filesystem::path coreLibrary;  // the wrapper's core, which the bundle's stub opens
-    // The plug-in file as it was synced: a change makes the bundle stale.
-    std::uintmax_t fileSize = 0;
-    std::int64_t fileTime = 0;
-    std::uint32_t inputs = 0;
-    std::uint32_t outputs = 0;
-    bool instrument = false;
-    bool editor = false;
-    std::vector<ParameterInfo> parameters;
 
     std::uint32_t eventPort() const { return inputs + outputs; }
     std::uint32_t latencyPort() const { return eventPort() + 1; }
@@ -48,9 +31,7 @@ struct BundleDescription {
     std::uint32_t portCount() const { return transportPort() + 1; }
 };
 
-// "ostrevane.conf": one "key value" line each, parameters as
-// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name", read-only ones with
-// the key "output-parameter".
+// The plug-in's description with a "uri" line.
 std::string describe(const BundleDescription& description);
 // Throws Error naming the line that cannot be read.
 BundleDescription parseDescription(const std::string& text);

@@ -2,9 +2,12 @@
 // tool that writes bundles, the wrapper's core and the stub in every bundle.
 #pragma once
 
+#include <description_file.hpp>
+
 namespace ostrevane::lv2 {
 
-inline constexpr const char* kDescriptionFile = "ostrevane.conf";
+using wrapping::kDescriptionFile;
+inline constexpr const char* kFormat = "lv2";
 inline constexpr const char* kWrapperLibrary = "ostrevane_lv2.so";
 inline constexpr const char* kCoreLibrary = "libostrevane_lv2_core.so";
 // The description's line "lv2-core <absolute path>" names the core library.

@@ -28,7 +28,7 @@ namespace {
 using ostrevane::lv2::findFeature;
 using ostrevane::lv2::Handle;
 using ostrevane::lv2::kBridgeBlock;
-using ostrevane::lv2::PositionUpdate;
+using ostrevane::wrapping::PositionUpdate;
 using ostrevane::lv2::WrappedPlugin;
 
 constexpr const char* kStateKey = "urn:ostrevane:lv2#state";

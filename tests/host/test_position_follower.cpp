@@ -4,7 +4,7 @@
 
 #include <position_follower.hpp>
 
-using namespace ostrevane::lv2;
+using namespace ostrevane::wrapping;
 
 namespace {
 

@@ -3,11 +3,14 @@
 // the last one. Any thread; instantiation and cleanup hold a lock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <ostrevane/bridge.hpp>
 
-namespace ostrevane::lv2 {
+#include "wrapper_description.hpp"
+
+namespace ostrevane::wrapping {
 
 // The running bridge for `wine.arch`, started with `wine` when there is none
 // (or the previous one has ended). Throws Error when it cannot be started.
@@ -16,4 +19,7 @@ std::shared_ptr<Bridge> sharedBridge(const WineSetup& wine);
 // An instance id no other instance of this process uses.
 std::uint32_t nextInstanceId();
 
-}  // namespace ostrevane::lv2
+// The Wine a synced plug-in was described with.
+WineSetup wineOf(const WrapperDescription& description);
+
+}  // namespace ostrevane::wrapping

@@ -1,7 +1,9 @@
-// The host's transport as the wrapper follows it. LV2 hosts send a
+// The host's transport as a wrapper follows it. An LV2 host sends a
 // time:Position object when something changes (start, stop, relocation, a
-// new tempo or signature) and otherwise expect the plug-in to move on with
-// the audio; the bridge wants a position with every block.
+// new tempo or signature) and otherwise expects the plug-in to move on with
+// the audio; VST3 and CLAP hosts give a position with every block, which is
+// an update like any other. The bridge wants a position with every part of a
+// block it is handed.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,10 @@
 
 #include <ostrevane/blocks.hpp>
 
-namespace ostrevane::lv2 {
+namespace ostrevane::wrapping {
 
-// The fields of one time:Position object; a field the host left out stays
-// empty and keeps its earlier value. Beats count in the signature's beat
+// The fields of one position from the host (an LV2 time:Position object);
+// a field the host left out stays empty and keeps its earlier value. Beats count in the signature's beat
 // unit, tempo in those beats per minute.
 struct PositionUpdate {
     std::optional<double> speed;
@@ -53,4 +55,4 @@ private:
     double beatUnit_ = 4.0;
 };
 
-}  // namespace ostrevane::lv2
+}  // namespace ostrevane::wrapping

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-namespace ostrevane::lv2 {
+namespace ostrevane::wrapping {
 
 std::shared_ptr<Bridge> sharedBridge(const WineSetup& wine) {
     static std::mutex mutex;
@@ -23,4 +23,13 @@ std::uint32_t nextInstanceId() {
     return next++;
 }
 
-}  // namespace ostrevane::lv2
+WineSetup wineOf(const WrapperDescription& d) {
+    WineSetup wine;
+    wine.wine64 = d.wine64;
+    wine.prefix = d.prefix;
+    wine.bridgeDir = d.bridgeDir;
+    wine.arch = d.arch;
+    return wine;
+}
+
+}  // namespace ostrevane::wrapping

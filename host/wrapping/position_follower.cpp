@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace ostrevane::lv2 {
+namespace ostrevane::wrapping {
 
 void PositionFollower::update(const PositionUpdate& u) noexcept {
     if (u.speed) speed_ = *u.speed;
@@ -47,4 +47,4 @@ std::int32_t PositionFollower::timeSigDenominator() const noexcept {
     return static_cast<std::int32_t>(std::lround(beatUnit_));
 }
 
-}  // namespace ostrevane::lv2
+}  // namespace ostrevane::wrapping

@@ -1,0 +1,60 @@
+// What `ostrevane sync` writes beside every wrapper it makes of a Windows
+// plug-in (an LV2 bundle, a VST3 bundle, a CLAP file), and what the wrapper's
+// core reads when a host loads it: which plug-in, in which Wine, with which
+// buses and parameters, and which core library serves it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <ostrevane/parameters.hpp>
+#include <ostrevane/wine.hpp>
+
+#include "description_file.hpp"
+
+namespace ostrevane::wrapping {
+
+struct WrapperDescription {
+    std::string format;                // the wrapper's: "lv2", "vst3", "clap"
+    std::string name;
+    // The plug-in's own id as the bridge names it: a VST2 id (four
+    // characters), a VST3 class id (32 hex digits, the Windows plug-in's
+    // bytes in memory order), a CLAP plug-in id. Empty when it named none.
+    std::string identity;
+    std::filesystem::path pluginPath;  // the Windows plug-in, a Linux path
+    std::string pluginId;              // which plug-in of the file; may be empty
+    std::string kind;                  // "VST2", "VST3", "CLAP"
+    BridgeArch arch = BridgeArch::x86_64;
+    std::filesystem::path wine64;
+    std::filesystem::path prefix;      // empty: Wine's default
+    std::filesystem::path bridgeDir;
+    std::filesystem::path coreLibrary;  // the wrapper's core, which its stub opens
+    // The plug-in file as it was synced: a change makes the wrapper stale.
+    std::uintmax_t fileSize = 0;
+    std::int64_t fileTime = 0;
+    std::uint32_t inputs = 0;   // audio channels
+    std::uint32_t outputs = 0;
+    bool instrument = false;
+    bool editor = false;
+    std::vector<ParameterInfo> parameters;
+};
+
+// "<format>-core": the key of the line that names the core library.
+std::string coreKey(const std::string& format);
+
+// One "key value" line each, parameters as
+// "parameter id<TAB>min<TAB>max<TAB>default<TAB>name", read-only ones with
+// the key "output-parameter". Lines of other keys are left to the format
+// that wrote them.
+std::string describe(const WrapperDescription& description);
+// Throws Error naming the line that cannot be read.
+WrapperDescription parseDescription(const std::string& text);
+std::string readText(const std::filesystem::path& file);  // throws Error
+WrapperDescription readDescription(const std::filesystem::path& file);
+
+// The value of the first "key value" line of a description; empty if none.
+std::string lineValue(const std::string& text, const std::string& key);
+
+}  // namespace ostrevane::wrapping
