@@ -67,21 +67,22 @@ std::optional<ParameterChange> parameterOf(const clap::EventHeader& event) noexc
     return ParameterChange{change.paramId, change.value, event.time};
 }
 
-BlockTransport transportOf(const clap::EventTransport& t, double sampleRate) noexcept {
-    BlockTransport block;
-    if (t.flags & clap::kTransportHasTempo) block.transport.tempo = t.tempo;
-    block.transport.playing = (t.flags & clap::kTransportIsPlaying) != 0;
-    if (t.flags & clap::kTransportHasSecondsTimeline)
-        block.transport.samplePosition = std::max(0.0, fixedPoint(t.songPosSeconds) * sampleRate);
-    if (t.flags & clap::kTransportHasBeatsTimeline) {
-        block.transport.ppqPosition = std::max(0.0, fixedPoint(t.songPosBeats));
-        block.transport.barStartPosition = std::max(0.0, fixedPoint(t.barStart));
-    }
+wrapping::PositionUpdate positionOf(const clap::EventTransport& t, double sampleRate) noexcept {
+    wrapping::PositionUpdate update;
+    update.speed = (t.flags & clap::kTransportIsPlaying) ? 1.0 : 0.0;
+    double beatUnit = 4.0;
     if ((t.flags & clap::kTransportHasTimeSignature) && t.tsigNum > 0 && t.tsigDenom > 0) {
-        block.numerator = t.tsigNum;
-        block.denominator = t.tsigDenom;
+        beatUnit = t.tsigDenom;
+        update.beatsPerBar = t.tsigNum;
+        update.beatUnit = beatUnit;
     }
-    return block;
+    const double beatsPerQuarter = beatUnit / 4.0;
+    if (t.flags & clap::kTransportHasTempo) update.beatsPerMinute = t.tempo * beatsPerQuarter;
+    if (t.flags & clap::kTransportHasSecondsTimeline)
+        update.frame = std::max(0.0, fixedPoint(t.songPosSeconds) * sampleRate);
+    if (t.flags & clap::kTransportHasBeatsTimeline)
+        update.beat = std::max(0.0, fixedPoint(t.songPosBeats)) * beatsPerQuarter;
+    return update;
 }
 
 }  // namespace ostrevane::clap_wrapper

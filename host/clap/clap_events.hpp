@@ -1,14 +1,15 @@
 // What the wrapper takes from a CLAP host's input events and transport, in
 // the bridge's terms: MIDI channel messages, parameter changes and the
-// transport of a block. Pure and allocation-free: it runs on the audio thread.
+// position of a block. Pure and allocation-free: it runs on the audio thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include <ostrevane/blocks.hpp>
+#include <ostrevane/protocol/block.hpp>
 
 #include "abi/clap.hpp"
+#include "position_follower.hpp"
 
 namespace ostrevane::clap_wrapper {
 
@@ -25,14 +26,9 @@ struct ParameterChange {
 // A parameter value of the core event space; nothing for other events.
 std::optional<ParameterChange> parameterOf(const clap::EventHeader& event) noexcept;
 
-struct BlockTransport {
-    Transport transport;
-    // Numerator and denominator; 0 when the host gives no signature.
-    std::int32_t numerator = 0;
-    std::int32_t denominator = 0;
-};
-// The host's transport at a block's start (CLAP beats are quarter notes, as
-// the bridge's are).
-BlockTransport transportOf(const clap::EventTransport& transport, double sampleRate) noexcept;
+// The host's transport at a block's start, as an update of the position the
+// wrapper follows: what the host leaves out keeps its earlier value. CLAP
+// counts in quarter notes; the update in the signature's beat unit.
+wrapping::PositionUpdate positionOf(const clap::EventTransport& transport, double sampleRate) noexcept;
 
 }  // namespace ostrevane::clap_wrapper

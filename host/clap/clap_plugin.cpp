@@ -12,7 +12,7 @@ namespace {
 
 // Until the host activates the plug-in with its own.
 constexpr double kFirstSampleRate = 48000.0;
-constexpr std::uint32_t kFirstMaxBlock = 2048;
+constexpr std::uint32_t kFirstMaxBlock = wrapping::kBridgeBlock;
 // How often the host's timer looks at the plug-in's own moves.
 constexpr std::uint32_t kTimerPeriodMs = 30;
 constexpr std::size_t kMaxChannels = 64;
@@ -44,13 +44,16 @@ bool ClapPlugin::init() {
     host_ = queryHost(host_.host);
     instance_ = std::make_unique<wrapping::WrappedInstance>(description(), kFirstSampleRate, kFirstMaxBlock);
     sampleRate_ = kFirstSampleRate;
-    maxBlock_ = kFirstMaxBlock;
-    toldLatency_ = static_cast<std::uint32_t>(std::max(0, instance_->latency()));
+    toldLatency_ = currentLatency();
     if (host_.timers && host_.timers->registerTimer && host_.timers->unregisterTimer) {
         clap::Id timer = clap::kInvalidId;
         if (host_.timers->registerTimer(host_.host, kTimerPeriodMs, &timer)) timer_ = timer;
     }
     return true;
+}
+
+std::uint32_t ClapPlugin::currentLatency() const noexcept {
+    return static_cast<std::uint32_t>(std::max(0, instance_->latency()));
 }
 
 bool ClapPlugin::mainThreadCall(const char* call) const noexcept {
@@ -62,15 +65,17 @@ bool ClapPlugin::mainThreadCall(const char* call) const noexcept {
     return false;
 }
 
-// The latency the host hears changes here only, as CLAP rules it.
-bool ClapPlugin::activate(double sampleRate, std::uint32_t maxFrames) {
+// The latency the host hears changes here only, as CLAP rules it. The
+// plug-in keeps the block size it was loaded with: longer blocks go to it in
+// parts.
+bool ClapPlugin::activate(double sampleRate) {
     if (!mainThreadCall("activate")) return false;
-    if (sampleRate != sampleRate_ || maxFrames != maxBlock_) {
-        instance_->setStreamFormat(sampleRate, maxFrames);
+    if (sampleRate != sampleRate_) {
+        instance_->setSampleRate(sampleRate);
         sampleRate_ = sampleRate;
-        maxBlock_ = maxFrames;
     }
-    const auto now = static_cast<std::uint32_t>(std::max(0, instance_->latency()));
+    position_ = wrapping::PositionFollower(sampleRate);
+    const auto now = currentLatency();
     if (now != toldLatency_) {
         toldLatency_ = now;
         if (host_.latency && host_.latency->changed) host_.latency->changed(host_.host);
@@ -102,17 +107,15 @@ void ClapPlugin::readEvents(const clap::InputEvents* in) noexcept {
         } else if (const auto change = parameterOf(*event)) {
             applyParameter(change->id, change->value, change->frame);
         } else if (event->spaceId == clap::kCoreEventSpaceId && event->type == clap::kEventTransport &&
-                   event->size >= sizeof(clap::EventTransport) && !hasTransport_) {
-            // A block has one transport: the first the host gives.
-            transport_ = reinterpret_cast<const clap::EventTransport&>(*event);
-            hasTransport_ = true;
+                   event->size >= sizeof(clap::EventTransport)) {
+            // A block has one position: a change anywhere in it holds from its start.
+            position_.update(positionOf(reinterpret_cast<const clap::EventTransport&>(*event), sampleRate_));
         }
     }
 }
 
 std::int32_t ClapPlugin::process(const clap::Process& process) noexcept {
-    hasTransport_ = process.transport != nullptr;
-    if (hasTransport_) transport_ = *process.transport;
+    if (process.transport != nullptr) position_.update(positionOf(*process.transport, sampleRate_));
     readEvents(process.inEvents);
 
     std::array<const float*, kMaxChannels> inputs{};
@@ -129,13 +132,16 @@ std::int32_t ClapPlugin::process(const clap::Process& process) noexcept {
         for (std::uint32_t c = 0; c < port.channelCount && outputCount < kMaxChannels && port.data32; ++c)
             outputs[outputCount++] = port.data32[c];
     }
-    const BlockTransport transport = hasTransport_ ? transportOf(transport_, sampleRate_) : BlockTransport{};
-    instance_->process(process.framesCount, {inputs.data(), inputCount}, {outputs.data(), outputCount},
-                       {events_.data(), eventCount_}, transport.transport, transport.numerator,
-                       transport.denominator);
+    wrapping::AudioBlock block;
+    block.frames = process.framesCount;
+    block.inputs = {inputs.data(), inputCount};
+    block.outputs = {outputs.data(), outputCount};
+    block.events = {events_.data(), eventCount_};
+    instance_->process(block, position_);
+    position_.advance(process.framesCount);
     writeEdits(process.outEvents);
     // The host hears of a new latency on the main thread (onMainThread).
-    const auto now = static_cast<std::uint32_t>(std::max(0, instance_->latency()));
+    const auto now = currentLatency();
     if (now != toldLatency_ && !latencyCallbackAsked_.exchange(true) && host_.host->requestCallback)
         host_.host->requestCallback(host_.host);
     return clap::kProcessContinue;
@@ -143,7 +149,7 @@ std::int32_t ClapPlugin::process(const clap::Process& process) noexcept {
 
 // A new latency counts from the next activation: the host is asked for it.
 void ClapPlugin::followLatency() noexcept {
-    const auto now = static_cast<std::uint32_t>(std::max(0, instance_->latency()));
+    const auto now = currentLatency();
     if (now == toldLatency_ || restartAsked_ || !active_) return;
     restartAsked_ = true;
     if (host_.host->requestRestart) host_.host->requestRestart(host_.host);

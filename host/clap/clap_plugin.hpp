@@ -25,6 +25,7 @@
 #include "edit_queue.hpp"
 #include "host_extensions.hpp"
 #include "plugin_file.hpp"
+#include "position_follower.hpp"
 #include "wrapped_instance.hpp"
 
 namespace ostrevane::clap_wrapper {
@@ -42,7 +43,7 @@ public:
 
     // ---- life (plug-in record) ----
     bool init();
-    bool activate(double sampleRate, std::uint32_t maxFrames);
+    bool activate(double sampleRate);
     void deactivate() noexcept;
     bool startProcessing() noexcept;
     void stopProcessing() noexcept;
@@ -75,7 +76,7 @@ private:
     // Index of parameter `id` in the description; npos for none.
     std::size_t parameterIndex(clap::Id id) const noexcept;
     // The host's input events: notes and MIDI into events_, parameter
-    // changes to the plug-in, a transport event into transport_.
+    // changes to the plug-in, a transport event into the position.
     void readEvents(const clap::InputEvents* in) noexcept;
     void applyParameter(clap::Id id, double value, std::uint32_t frame) noexcept;
     // The plug-in's own moves, queued by the timer, to the host.
@@ -85,6 +86,8 @@ private:
     void followLatency() noexcept;
     void followEdits();
     void followEditorSize() noexcept;
+    std::uint32_t currentLatency() const noexcept;
+    // False, said on the host's log, when the host calls from another thread.
     bool mainThreadCall(const char* call) const noexcept;
 
     const PluginFile& file_;
@@ -92,7 +95,6 @@ private:
     clap::Plugin record_{};
     std::unique_ptr<wrapping::WrappedInstance> instance_;
     double sampleRate_ = 0.0;
-    std::uint32_t maxBlock_ = 0;
     bool active_ = false;
     std::atomic<bool> processing_{false};
 
@@ -104,10 +106,9 @@ private:
     std::atomic<bool> latencyCallbackAsked_{false};
     bool restartAsked_ = false;
 
-    std::array<protocol::MidiEventRecord, 256> events_{};
+    std::array<protocol::MidiEventRecord, wrapping::kMaxEventsPerBlock> events_{};
     std::size_t eventCount_ = 0;
-    clap::EventTransport transport_{};
-    bool hasTransport_ = false;
+    wrapping::PositionFollower position_{0.0};
 
     clap::Id timer_ = clap::kInvalidId;
     bool guiCreated_ = false;

@@ -5,8 +5,8 @@ namespace ostrevane::clap_wrapper {
 
 // The description `ostrevane sync` writes beside each .clap file.
 inline constexpr char kDescriptionSuffix[] = ".conf";
-// Its line naming the core: "clap-core <absolute path>".
-inline constexpr char kCoreKey[] = "clap-core";
+// The description's format; its line "clap-core <absolute path>" names the core.
+inline constexpr char kFormat[] = "clap";
 // const clap::PluginFactory* (const char* descriptionFile), exported by the
 // core: the factory of one .clap file's plug-in.
 inline constexpr char kFactorySymbol[] = "ostrevane_clap_factory";

@@ -132,11 +132,9 @@ void ClapPlugin::flush(const clap::InputEvents* in, const clap::OutputEvents* ou
 
 void ClapPlugin::followEdits() {
     bool moved = false;
-    for (const auto& edit : instance_->takeEditedParameters()) {
-        const std::size_t index = parameterIndex(edit.id);
-        if (index == kNoParameter) continue;
-        values_[index].store(edit.value, std::memory_order_relaxed);
-        moved = edits_.push({edit.id, edit.value}) || moved;
+    for (const auto& edit : instance_->takeChanges().edited) {
+        values_[edit.index].store(edit.value, std::memory_order_relaxed);
+        moved = edits_.push({description().parameters[edit.index].id, edit.value}) || moved;
     }
     // The host then calls process() or flush(), whichever it can.
     if (moved && host_.params && host_.params->requestFlush)

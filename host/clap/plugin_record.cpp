@@ -22,10 +22,10 @@ bool init(const clap::Plugin* plugin) {
 
 void destroy(const clap::Plugin* plugin) { delete &ClapPlugin::of(plugin); }
 
-bool activate(const clap::Plugin* plugin, double sampleRate, std::uint32_t, std::uint32_t maxFrames) {
+bool activate(const clap::Plugin* plugin, double sampleRate, std::uint32_t, std::uint32_t) {
     auto& self = ClapPlugin::of(plugin);
     try {
-        return self.activate(sampleRate, maxFrames);
+        return self.activate(sampleRate);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostrevane: %s: cannot activate: %s\n", self.description().name.c_str(), e.what());
         return false;

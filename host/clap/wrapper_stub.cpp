@@ -12,6 +12,7 @@
 
 #include "abi/clap.hpp"
 #include "core_symbols.hpp"
+#include "description_file.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ const clap::PluginFactory* factory = nullptr;
 // The core library `<clap file>.conf` names; empty when it names none.
 std::string describedCore(const std::string& descriptionFile) {
     std::ifstream in(descriptionFile);
-    const std::string prefix = std::string(clap_wrapper::kCoreKey) + " ";
+    const std::string prefix = std::string(clap_wrapper::kFormat) + wrapping::kCoreKeySuffix + " ";
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(prefix)) return line.substr(prefix.size());
     return {};
@@ -32,8 +33,8 @@ std::string describedCore(const std::string& descriptionFile) {
 void* openCore(const std::string& descriptionFile) {
     const std::string path = describedCore(descriptionFile);
     if (path.empty()) {
-        std::fprintf(stderr, "ostrevane: %s names no %s library; run `ostrevane sync` again\n",
-                     descriptionFile.c_str(), clap_wrapper::kCoreKey);
+        std::fprintf(stderr, "ostrevane: %s names no %s%s library; run `ostrevane sync` again\n",
+                     descriptionFile.c_str(), clap_wrapper::kFormat, wrapping::kCoreKeySuffix);
         return nullptr;
     }
     void* core = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

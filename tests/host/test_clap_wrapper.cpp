@@ -94,29 +94,31 @@ TEST(ClapWrapperEvents, ParameterValuesAreTakenOthersAreNot) {
     EXPECT_FALSE(parameterOf(value.header));
 }
 
-TEST(ClapWrapperTransport, FixedPointPositionsBecomeQuarterNotesAndFrames) {
+TEST(ClapWrapperTransport, FixedPointPositionsBecomeTheBridgesQuarterNotesAndFrames) {
     clap::EventTransport t{};
     t.flags = clap::kTransportHasTempo | clap::kTransportHasBeatsTimeline | clap::kTransportHasSecondsTimeline |
               clap::kTransportHasTimeSignature | clap::kTransportIsPlaying;
     t.tempo = 90.0;
     t.songPosBeats = 9 * clap::kBeatTimeFactor + clap::kBeatTimeFactor / 2;
     t.songPosSeconds = 6 * clap::kSecTimeFactor;
-    t.barStart = 9 * clap::kBeatTimeFactor;
-    t.tsigNum = 3;
-    t.tsigDenom = 4;
-    const BlockTransport block = transportOf(t, 48000.0);
-    EXPECT_TRUE(block.transport.playing);
-    EXPECT_EQ(block.transport.tempo, 90.0);
-    EXPECT_EQ(block.transport.ppqPosition, 9.5);
-    EXPECT_EQ(block.transport.barStartPosition, 9.0);
-    EXPECT_EQ(block.transport.samplePosition, 288000.0);
-    EXPECT_EQ(block.numerator, 3);
-    EXPECT_EQ(block.denominator, 4);
+    t.tsigNum = 6;
+    t.tsigDenom = 8;
+    wrapping::PositionFollower follower(48000.0);
+    follower.update(positionOf(t, 48000.0));
+    const Transport at = follower.at(0);
+    EXPECT_TRUE(at.playing);
+    EXPECT_EQ(at.tempo, 90.0);
+    EXPECT_EQ(at.ppqPosition, 9.5);
+    EXPECT_EQ(at.barStartPosition, 9.0);  // bar 3 of 6/8 starts at quarter note 9
+    EXPECT_EQ(at.samplePosition, 288000.0);
+    EXPECT_EQ(follower.timeSigNumerator(), 6);
+    EXPECT_EQ(follower.timeSigDenominator(), 8);
+    // Half a second on at 90 quarter notes a minute.
+    EXPECT_DOUBLE_EQ(follower.at(24000).ppqPosition, 10.25);
 
-    // What the host does not give stays "not given".
-    const BlockTransport bare = transportOf(clap::EventTransport{}, 48000.0);
-    EXPECT_FALSE(bare.transport.playing);
-    EXPECT_LE(bare.transport.tempo, 0.0);
-    EXPECT_LT(bare.transport.ppqPosition, 0.0);
-    EXPECT_EQ(bare.numerator, 0);
+    // Stopped, and nothing else given: the rest stays as it was.
+    follower.update(positionOf(clap::EventTransport{}, 48000.0));
+    EXPECT_FALSE(follower.at(0).playing);
+    EXPECT_EQ(follower.at(0).ppqPosition, 9.5);
+    EXPECT_EQ(follower.timeSigDenominator(), 8);
 }
