@@ -35,10 +35,10 @@ std::vector<pid_t> ownBridges() {
 
 TEST(ClapWrapper, AWindowsClapKeepsItsIdAndAVst2GainIsAClapEffectWithExactAudio) {
     SyncedClap home({"gain"}, {"gain"});
-    ClapFile windowsClap(home.clapFile("fixture-gain"));
+    ClapFile windowsClap(home.clapFile("gain.clap"));
     ASSERT_TRUE(windowsClap.ok());
     EXPECT_STREQ(windowsClap.descriptor()->id, "ostrevane.fixture.gain");
-    ClapFile vst2(home.clapFile("gain"));
+    ClapFile vst2(home.clapFile("gain.dll"));
     ASSERT_TRUE(vst2.ok());
     EXPECT_STREQ(vst2.descriptor()->id, "ostrevane.vst2.id.4F734678.Gain");
     EXPECT_EQ(vst2.features(), (std::vector<std::string>{"audio-effect", "stereo"}));
@@ -82,7 +82,7 @@ TEST(ClapWrapper, AWindowsClapKeepsItsIdAndAVst2GainIsAClapEffectWithExactAudio)
 
 TEST(ClapWrapper, AnInstrumentPlaysCLAPNotesAndMidiAtTheirFrames) {
     SyncedClap home({"synth"}, {});
-    ClapFile file(home.clapFile("synth"));
+    ClapFile file(home.clapFile("synth.dll"));
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(file.features().front(), "instrument");
     TestHost host;
@@ -110,7 +110,7 @@ TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
     SyncedClap home({"gain"}, {"gain"});
     TestHost host;
     {
-        ClapFile file(home.clapFile("gain"));
+        ClapFile file(home.clapFile("gain.dll"));
         Hosted gain(file, host);
         ASSERT_TRUE(gain.ok() && gain.activate());
         EventList events;
@@ -130,7 +130,7 @@ TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
     }
 
     // The Windows CLAP's state through the wrapper is its own, byte for byte.
-    ClapFile file(home.clapFile("fixture-gain"));
+    ClapFile file(home.clapFile("gain.clap"));
     Hosted wrapped(file, host);
     ASSERT_TRUE(wrapped.ok());
     ostrevane::Bridge bridge(e2e::bridgeOptions());
@@ -144,7 +144,7 @@ TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
 
 TEST(ClapWrapper, ANewLatencyIsToldAtTheActivationTheWrapperAsksFor) {
     SyncedClap home({"latency_late"}, {});
-    ClapFile file(home.clapFile("latency-late"));
+    ClapFile file(home.clapFile("latency_late.dll"));
     TestHost host;
     Hosted plugin(file, host);
     ASSERT_TRUE(plugin.ok() && plugin.activate());
@@ -172,7 +172,7 @@ TEST(ClapWrapper, ANewLatencyIsToldAtTheActivationTheWrapperAsksFor) {
 
 TEST(ClapWrapper, MainThreadCallsFromTheAudioThreadAreRefused) {
     SyncedClap home({"gain"}, {});
-    ClapFile file(home.clapFile("gain"));
+    ClapFile file(home.clapFile("gain.dll"));
     TestHost host;
     Hosted gain(file, host);
     ASSERT_TRUE(gain.ok());
@@ -189,7 +189,7 @@ TEST(ClapWrapper, MainThreadCallsFromTheAudioThreadAreRefused) {
 
 TEST(ClapWrapper, ABridgeKilledWhileAudioRunsGivesSilenceReportedOnce) {
     SyncedClap home({"gain"}, {});
-    ClapFile file(home.clapFile("gain"));
+    ClapFile file(home.clapFile("gain.dll"));
     TestHost host;
     Hosted gain(file, host);
     ASSERT_TRUE(gain.ok() && gain.activate());

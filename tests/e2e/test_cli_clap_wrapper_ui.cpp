@@ -44,11 +44,11 @@ TEST(ClapWrapperUi, TheEditorEmbedsInTheHostsWindowAndItsResizeIsRequested) {
     e2e::Xvfb xvfb;
     SyncedClap home({"editor_solid_colour", "gain"}, {}, e2e::windowedWine());
     TestHost host;
-    ClapFile gainFile(home.clapFile("gain"));
+    ClapFile gainFile(home.clapFile("gain.dll"));
     Hosted gain(gainFile, host);
     EXPECT_EQ(gain.extension<clap::PluginGui>(clap::kExtGui), nullptr) << "a plug-in without an editor has no gui";
 
-    ClapFile file(home.clapFile("editor-solid-colour"));
+    ClapFile file(home.clapFile("editor_solid_colour.dll"));
     Hosted plugin(file, host);
     ASSERT_TRUE(plugin.ok());
     e2e::TestWindow window(640, 480);
@@ -84,7 +84,7 @@ TEST(ClapWrapperUi, AParameterMovedInTheEditorReachesTheHostAsAnEdit) {
     e2e::Xvfb xvfb;
     SyncedClap home({"editor_level_knob"}, {}, e2e::windowedWine());
     TestHost host;
-    ClapFile file(home.clapFile("editor-level-knob"));
+    ClapFile file(home.clapFile("editor_level_knob.dll"));
     Hosted plugin(file, host);
     ASSERT_TRUE(plugin.ok());
     e2e::TestWindow window(640, 480);
@@ -121,7 +121,7 @@ TEST(ClapWrapperUi, AHostWithoutTimersGetsNoEditor) {
     SyncedClap home({"editor_solid_colour"}, {});
     TestHost host;
     host.offerTimers = false;
-    ClapFile file(home.clapFile("editor-solid-colour"));
+    ClapFile file(home.clapFile("editor_solid_colour.dll"));
     Hosted plugin(file, host);
     ASSERT_TRUE(plugin.ok());
     EXPECT_FALSE(guiOf(plugin).isApiSupported(plugin.plugin(), clap::kWindowApiX11, false));
