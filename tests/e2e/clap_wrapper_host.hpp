@@ -465,4 +465,15 @@ private:
     std::vector<clap::AudioBuffer> outBuffers_;
 };
 
+// One VST2 fixture synced, its .clap file loaded and one instance of it
+// created in a host of its own.
+struct OneSynced {
+    explicit OneSynced(const std::string& fixture, const ostrevane::WineSetup& wine = e2e::wine())
+        : home({fixture}, {}, wine), file(home.clapFile(fixture + ".dll")), plugin(file, host) {}
+    SyncedClap home;
+    ClapFile file;
+    TestHost host;
+    Hosted plugin;
+};
+
 }  // namespace clap_test

@@ -81,13 +81,10 @@ TEST(ClapWrapper, AWindowsClapKeepsItsIdAndAVst2GainIsAClapEffectWithExactAudio)
 }
 
 TEST(ClapWrapper, AnInstrumentPlaysCLAPNotesAndMidiAtTheirFrames) {
-    SyncedClap home({"synth"}, {});
-    ClapFile file(home.clapFile("synth.dll"));
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file.features().front(), "instrument");
-    TestHost host;
-    Hosted synth(file, host);
+    OneSynced synced("synth");
+    Hosted& synth = synced.plugin;
     ASSERT_TRUE(synth.ok());
+    EXPECT_EQ(synced.file.features().front(), "instrument");
     const auto* notes = synth.extension<clap::PluginNotePorts>(clap::kExtNotePorts);
     ASSERT_NE(notes, nullptr);
     ASSERT_EQ(notes->count(synth.plugin(), true), 1u);
@@ -143,10 +140,9 @@ TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
 }
 
 TEST(ClapWrapper, ANewLatencyIsToldAtTheActivationTheWrapperAsksFor) {
-    SyncedClap home({"latency_late"}, {});
-    ClapFile file(home.clapFile("latency_late.dll"));
-    TestHost host;
-    Hosted plugin(file, host);
+    OneSynced synced("latency_late");
+    Hosted& plugin = synced.plugin;
+    const HostRequests& asked = synced.host.requests;
     ASSERT_TRUE(plugin.ok() && plugin.activate());
     const auto* latency = plugin.extension<clap::PluginLatency>(clap::kExtLatency);
     EXPECT_EQ(latency->get(plugin.plugin()), 0u);
@@ -154,27 +150,26 @@ TEST(ClapWrapper, ANewLatencyIsToldAtTheActivationTheWrapperAsksFor) {
     // asks for the main thread, which asks for a restart, once.
     ASSERT_TRUE(waitFor([&] {
         plugin.process(256);
-        return host.requests.callbacks > 0;
+        return asked.callbacks > 0;
     }));
     plugin.process(256);
-    EXPECT_EQ(host.requests.callbacks, 1);
+    EXPECT_EQ(asked.callbacks, 1);
     plugin.plugin()->onMainThread(plugin.plugin());
     plugin.plugin()->onMainThread(plugin.plugin());
-    EXPECT_EQ(host.requests.restarts, 1);
-    EXPECT_EQ(host.requests.latencyChanges, 0) << "told only while being activated";
+    EXPECT_EQ(asked.restarts, 1);
+    EXPECT_EQ(asked.latencyChanges, 0) << "told only while being activated";
     EXPECT_EQ(latency->get(plugin.plugin()), 0u);
     plugin.deactivate();
     ASSERT_TRUE(plugin.activate());
-    EXPECT_EQ(host.requests.latencyChanges, 1);
+    EXPECT_EQ(asked.latencyChanges, 1);
     EXPECT_EQ(latency->get(plugin.plugin()), 1000u);
-    EXPECT_TRUE(host.requests.wrongThread.empty());
+    EXPECT_TRUE(asked.wrongThread.empty());
 }
 
 TEST(ClapWrapper, MainThreadCallsFromTheAudioThreadAreRefused) {
-    SyncedClap home({"gain"}, {});
-    ClapFile file(home.clapFile("gain.dll"));
-    TestHost host;
-    Hosted gain(file, host);
+    OneSynced synced("gain");
+    Hosted& gain = synced.plugin;
+    TestHost& host = synced.host;
     ASSERT_TRUE(gain.ok());
     std::vector<std::uint8_t> bytes;
     const clap::OutputStream stream{&bytes, [](const clap::OutputStream*, const void*, std::uint64_t size) {
@@ -188,10 +183,8 @@ TEST(ClapWrapper, MainThreadCallsFromTheAudioThreadAreRefused) {
 }
 
 TEST(ClapWrapper, ABridgeKilledWhileAudioRunsGivesSilenceReportedOnce) {
-    SyncedClap home({"gain"}, {});
-    ClapFile file(home.clapFile("gain.dll"));
-    TestHost host;
-    Hosted gain(file, host);
+    OneSynced synced("gain");
+    Hosted& gain = synced.plugin;
     ASSERT_TRUE(gain.ok() && gain.activate());
     fillRamp(gain.input(0));
     gain.process(256);
