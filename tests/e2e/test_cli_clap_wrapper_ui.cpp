@@ -82,10 +82,9 @@ TEST(ClapWrapperUi, TheEditorEmbedsInTheHostsWindowAndItsResizeIsRequested) {
 
 TEST(ClapWrapperUi, AParameterMovedInTheEditorReachesTheHostAsAnEdit) {
     e2e::Xvfb xvfb;
-    SyncedClap home({"editor_level_knob"}, {}, e2e::windowedWine());
-    TestHost host;
-    ClapFile file(home.clapFile("editor_level_knob.dll"));
-    Hosted plugin(file, host);
+    OneSynced synced("editor_level_knob", e2e::windowedWine());
+    TestHost& host = synced.host;
+    Hosted& plugin = synced.plugin;
     ASSERT_TRUE(plugin.ok());
     e2e::TestWindow window(640, 480);
     openEditor(plugin, window.id());
@@ -114,6 +113,8 @@ TEST(ClapWrapperUi, AParameterMovedInTheEditorReachesTheHostAsAnEdit) {
     plugin.input(0).assign(kMaxFrames, 1.0f);
     plugin.process(64);
     EXPECT_EQ(plugin.output(0)[0], 0.75f);
+    // Before the host's window goes.
+    guiOf(plugin).destroy(plugin.plugin());
     EXPECT_TRUE(host.requests.wrongThread.empty());
 }
 
