@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     lv2.program = "ostrevane_lv2_bench";
     lv2.column = "lv2";
     lv2.title = "LV2 wrapper: one stereo block through lilv's run() of the synced gain, and through Instance::process";
-    lv2.sync = {"--lv2-dir"};
+    lv2.sync = {"--formats", "lv2", "--lv2-dir"};
     lv2.open = [](const fs::path& folder) -> bench::StereoProcess {
         auto gain = std::make_shared<Lv2Gain>(folder);
         return [gain](std::uint32_t frames, const auto& in, const auto& out) { gain->run(frames, in, out); };

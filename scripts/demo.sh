@@ -60,6 +60,6 @@ cp -r "$plugins/vst3/instrument_subcategory.vst3" "$demo/plugins/synths/"
 # own (with a plug-in list of its own) and run by Debian's lv2apply.
 echo "demo: gain.dll synced as LV2, run by lv2apply at p0=0.4 -> $demo/out-lv2.wav"
 XDG_CONFIG_HOME="$work/config" "$tool" add "$plugins/gain.dll" >/dev/null
-XDG_CONFIG_HOME="$work/config" "$tool" sync --lv2-dir "$work/lv2" >/dev/null
+XDG_CONFIG_HOME="$work/config" "$tool" sync --formats lv2 --lv2-dir "$work/lv2" >/dev/null
 LV2_PATH="$work/lv2:/usr/lib/lv2" lv2apply -i "$demo/in.wav" -o "$demo/out-lv2.wav" -c p0 0.4 \
   urn:ostrevane:vst2:4F734678:gain

@@ -2,13 +2,14 @@
 
 #include "cli_error.hpp"
 #include "interruption.hpp"
-#include "lv2_bundles.hpp"
 #include "plugin_list.hpp"
 #include "plugin_session.hpp"
 #include "scan_cache.hpp"
 #include "scan_command.hpp"
+#include "sync_description.hpp"
 #include "sync_problems.hpp"
 #include "wine_environment.hpp"
+#include "wrapper_formats.hpp"
 
 #include <ostrevane/errors.hpp>
 #include <ostrevane/probe.hpp>
@@ -23,17 +24,6 @@ namespace ostrevane::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-fs::path lv2Folder(const SyncOptions& options) {
-    if (!options.lv2Dir.empty()) return fs::absolute(options.lv2Dir);
-    const std::string home = env("HOME");
-    return fs::path(home.empty() ? "/tmp" : home) / ".lv2";
-}
 
 ListedPlugin listed(const std::string& path, const std::string& pluginId) {
     return ListedPlugin{fs::absolute(path).lexically_normal(), pluginId};
@@ -61,29 +51,69 @@ bool stillCurrent(const FileStamp& madeFrom, const FileStamp& now, const fs::pat
     return true;
 }
 
-// The bundle also names the Wine, prefix, bridge and core that a sync would
+// One format's folder and, when sync writes it, the stub and core it copies
+// and names; with the wrappers found there that are not yet accounted for.
+struct FormatFolder {
+    WrapperFormat format;
+    fs::path dir;
+    fs::path stub;
+    fs::path core;
+    std::map<WrapperKey, SyncedWrapper> found;
+};
+
+fs::path folderOption(const std::string& chosen, WrapperFormat format) {
+    return chosen.empty() ? defaultFolder(format) : fs::absolute(chosen);
+}
+
+std::vector<FormatFolder> formatFolders(const SyncOptions& o) {
+    std::vector<FormatFolder> folders;
+    for (WrapperFormat format : parseFormats(o.formats)) {
+        const std::string& chosen = format == WrapperFormat::lv2    ? o.lv2Dir
+                                    : format == WrapperFormat::vst3 ? o.vst3Dir
+                                                                    : o.clapDir;
+        const fs::path dir = folderOption(chosen, format);
+        folders.push_back({format, dir, {}, {}, syncedWrappers(format, dir)});
+    }
+    return folders;
+}
+
+// The wrapper also names the Wine, prefix, bridge and core that a sync would
 // name now.
-bool bundleIsCurrent(const SyncedBundle& bundle, const FileStamp& now, const fs::path& wrapper, const fs::path& core) {
-    const lv2::BundleDescription& d = bundle.description;
-    if (d.coreLibrary != core) return false;
+bool wrapperIsCurrent(const FormatFolder& folder, const SyncedWrapper& wrapper, const FileStamp& now) {
+    const wrapping::WrapperDescription& d = wrapper.description;
+    if (d.coreLibrary != folder.core) return false;
     try {
         const WineSetup wine = wineSetupFor(d.arch == BridgeArch::i386 ? Architecture::x86 : Architecture::x86_64);
         if (wine.wine64 != d.wine64 || wine.prefix != d.prefix || wine.bridgeDir != d.bridgeDir) return false;
     } catch (const CliError&) {
         return false;  // the probe says what is missing
     }
-    return stillCurrent(FileStamp{d.fileSize, d.fileTime}, now, bundle.folder / lv2::kDescriptionFile,
-                        {wrapper, core});
+    return stillCurrent(FileStamp{d.fileSize, d.fileTime}, now, descriptionPath(folder.format, wrapper.path),
+                        {folder.stub, folder.core});
+}
+
+std::string joinedPaths(const std::vector<fs::path>& paths) {
+    std::string text;
+    for (const fs::path& path : paths) text += (text.empty() ? "" : ", ") + path.string();
+    return text;
+}
+
+// "; its last good bundle X stays", or the bundles, or nothing.
+std::string keptText(const std::vector<fs::path>& kept) {
+    if (kept.empty()) return "";
+    if (kept.size() == 1) return "; its last good bundle " + kept.front().string() + " stays";
+    return "; its last good bundles " + joinedPaths(kept) + " stay";
 }
 
 // How one listed plug-in came out of a sync.
 enum class Outcome { synced, unchanged, notSynced, interrupted };
 
+// One plug-in's wrappers from an earlier sync, one per chosen format.
+using OldWrappers = std::vector<std::optional<SyncedWrapper>>;
+
 struct SyncContext {
     const SyncOptions& options;
-    fs::path dir;
-    fs::path wrapper;
-    fs::path core;
+    std::vector<FormatFolder> folders;
     std::optional<ProbeOptions> probeOptions;  // made when the first plug-in needs a probe
 
     const ProbeOptions& probe() {
@@ -95,21 +125,48 @@ struct SyncContext {
     }
 };
 
+// Writes the wrappers that are missing or out of date, in every chosen
+// format, from one description; returns them all.
+std::vector<fs::path> writeWrappers(SyncContext& context, const ListedPlugin& plugin, const OldWrappers& old,
+                                    const FileStamp& stamp, const lv2::BundleDescription& described) {
+    std::vector<fs::path> written;
+    for (std::size_t f = 0; f < context.folders.size(); ++f) {
+        const FormatFolder& folder = context.folders[f];
+        if (old[f] && !context.options.rescan && wrapperIsCurrent(folder, *old[f], stamp)) {
+            written.push_back(old[f]->path);
+            continue;
+        }
+        lv2::BundleDescription d = described;
+        d.format = formatName(folder.format);
+        d.coreLibrary = folder.core;
+        const fs::path wrapper = wrapperPath(folder.format, folder.dir, plugin);
+        fs::create_directories(folder.dir);
+        writeWrapper(folder.format, wrapper, d, folder.stub);
+        if (old[f] && old[f]->path != wrapper) removeWrapper(folder.format, old[f]->path);
+        written.push_back(wrapper);
+    }
+    return written;
+}
+
 // Syncs one plug-in. Whatever stops it (a missing file, a failed probe or
-// load, a signal) leaves its last good bundle as it was: a project that uses
-// the plug-in must not lose it to an unmounted drive or a Ctrl-C.
-Outcome syncOne(SyncContext& context, const ListedPlugin& plugin, const std::optional<SyncedBundle>& old,
-                SyncProblems& problems) {
+// load, a signal) leaves its last good wrappers as they were: a project that
+// uses the plug-in must not lose it to an unmounted drive or a Ctrl-C.
+Outcome syncOne(SyncContext& context, const ListedPlugin& plugin, const OldWrappers& old, SyncProblems& problems) {
     const auto stamp = stampOf(plugin.path);
-    const std::string kept = old ? "; its last good bundle " + old->folder.string() + " stays" : "";
+    std::vector<fs::path> kept;
+    bool allCurrent = stamp.has_value() && !context.options.rescan;
+    for (std::size_t f = 0; f < old.size(); ++f) {
+        if (old[f]) kept.push_back(old[f]->path);
+        allCurrent = allCurrent && old[f] && wrapperIsCurrent(context.folders[f], *old[f], *stamp);
+    }
     if (!stamp) {
         problems.forget(plugin);  // `status` sees a missing file itself
-        std::printf("not synced %s: the file is gone%s\n", plugin.path.c_str(), kept.c_str());
+        std::printf("not synced %s: the file is gone%s\n", plugin.path.c_str(), keptText(kept).c_str());
         return Outcome::notSynced;
     }
-    if (old && !context.options.rescan && bundleIsCurrent(*old, *stamp, context.wrapper, context.core)) {
+    if (allCurrent) {
         problems.forget(plugin);
-        std::printf("unchanged %s -> %s\n", plugin.path.c_str(), old->folder.c_str());
+        std::printf("unchanged %s -> %s\n", plugin.path.c_str(), joinedPaths(kept).c_str());
         return Outcome::unchanged;
     }
     std::string problem;
@@ -117,14 +174,12 @@ Outcome syncOne(SyncContext& context, const ListedPlugin& plugin, const std::opt
         const ProbeResult probe = probePlugin(plugin.path, context.probe());
         if (interruptingSignal() != 0) return Outcome::interrupted;
         if (probe.probeClass == ProbeClass::instrument || probe.probeClass == ProbeClass::effect) {
-            const lv2::BundleDescription d = describeForLv2(plugin, probe.probeClass, context.core);
-            const fs::path bundle = context.dir / bundleName(plugin);
-            writeBundle(bundle, d, context.wrapper);
-            if (old && old->folder != bundle) fs::remove_all(old->folder);
+            const lv2::BundleDescription d = describeForSync(plugin, probe.probeClass);
+            const std::vector<fs::path> written = writeWrappers(context, plugin, old, *stamp, d);
             problems.forget(plugin);
-            std::printf("synced %s -> %s (%s %s, %u in, %u out, %s)\n", plugin.path.c_str(), bundle.c_str(),
-                        d.kind.c_str(), probeClassName(probe.probeClass), d.inputs, d.outputs,
-                        plural(d.parameters.size(), "parameter").c_str());
+            std::printf("synced %s -> %s (%s %s, %u in, %u out, %s)\n", plugin.path.c_str(),
+                        joinedPaths(written).c_str(), d.kind.c_str(), probeClassName(probe.probeClass), d.inputs,
+                        d.outputs, plural(d.parameters.size(), "parameter").c_str());
             return Outcome::synced;
         }
         problem = probeClassName(probe.probeClass);
@@ -136,27 +191,70 @@ Outcome syncOne(SyncContext& context, const ListedPlugin& plugin, const std::opt
         problem = e.what();
     }
     problems.record(plugin, *stamp, problem);
-    std::printf("not synced %s: %s%s\n", plugin.path.c_str(), problem.c_str(), kept.c_str());
+    std::printf("not synced %s: %s%s\n", plugin.path.c_str(), problem.c_str(), keptText(kept).c_str());
     return Outcome::notSynced;
+}
+
+// A plug-in's state in `status`, over the wrappers of every chosen format.
+std::string statusOf(const ListedPlugin& plugin, const std::vector<FormatFolder>& folders,
+                     const SyncProblems& problems) {
+    const auto stamp = stampOf(plugin.path);
+    std::vector<fs::path> found;
+    std::vector<std::string> missing;
+    const SyncedWrapper* any = nullptr;
+    for (const FormatFolder& folder : folders) {
+        const auto wrapper = folder.found.find({plugin.path, plugin.pluginId});
+        if (wrapper == folder.found.end()) {
+            missing.push_back(formatLabel(folder.format));
+            continue;
+        }
+        found.push_back(wrapper->second.path);
+        any = &wrapper->second;
+        if (const fs::path& core = wrapper->second.description.coreLibrary; !fs::is_regular_file(core))
+            return std::string("broken (the ") + formatLabel(folder.format) + " wrapper's " + core.string() +
+                   " is gone; run ostrevane sync)";
+    }
+    const auto problem = stamp ? problems.find(plugin, *stamp) : std::nullopt;
+    const std::string why = problem ? "the last sync could not use it: " + *problem : "";
+    const std::string kept = keptText(found).empty() ? "" : keptText(found).substr(2);
+    if (!stamp) return "broken (the file is gone" + (any ? "; " + kept : "") + ")";
+    if (!any) return problem ? "not synced (" + why + ")" : "not synced";
+    if (!(FileStamp{any->description.fileSize, any->description.fileTime} == *stamp))
+        return problem ? "stale (" + why + "; " + kept + ")" : "stale (the file changed; run ostrevane sync)";
+    std::string state = "synced " + joinedPaths(found);
+    if (!missing.empty()) {
+        std::string formats;
+        for (const std::string& label : missing) formats += (formats.empty() ? "" : ", ") + label;
+        state += " (not yet as " + formats + "; run ostrevane sync)";
+    }
+    return state;
 }
 
 }  // namespace
 
 SyncCommands defineSyncCommands(CLI::App& app, SyncOptions& o) {
     SyncCommands commands;
-    commands.add = app.add_subcommand("add", "Add Windows plug-ins to the list that `sync` makes LV2 plug-ins of.");
+    commands.add =
+        app.add_subcommand("add", "Add Windows plug-ins to the list that `sync` makes LV2, VST3 and CLAP plug-ins of.");
     commands.add->add_option("PATH", o.paths, "Plug-in files (VST2 .dll, .vst3, .clap)")->required();
     commands.add->add_option("--plugin-id", o.pluginId, "Which plug-in of a file that holds several");
-    commands.remove = app.add_subcommand("remove", "Remove plug-ins from the list (the next sync removes their bundles).");
+    commands.remove =
+        app.add_subcommand("remove", "Remove plug-ins from the list (the next sync removes their wrappers).");
     commands.remove->add_option("PATH", o.paths, "Plug-in files as they were added")->required();
     commands.remove->add_option("--plugin-id", o.pluginId, "Which plug-in of a file that holds several");
     commands.sync = app.add_subcommand(
         "sync",
-        "Write an LV2 bundle for every listed plug-in that can be used. Only plug-ins whose file changed are probed "
-        "again; one that is missing or fails keeps its last good bundle.");
+        "Make every listed plug-in that can be used a Linux plug-in in each format: an LV2 bundle, a VST3 bundle, a "
+        "CLAP plug-in. Only plug-ins whose file changed are probed again; one that is missing or fails keeps its "
+        "last good wrappers.");
     commands.status = app.add_subcommand("status", "Show the listed plug-ins: synced, stale, not synced or broken.");
-    for (CLI::App* command : {commands.sync, commands.status})
+    for (CLI::App* command : {commands.sync, commands.status}) {
+        command->add_option("--formats", o.formats, "The formats to make or show, of lv2, vst3 and clap")
+            ->capture_default_str();
         command->add_option("--lv2-dir", o.lv2Dir, "Where the LV2 bundles go (default: ~/.lv2)");
+        command->add_option("--vst3-dir", o.vst3Dir, "Where the VST3 bundles go (default: ~/.vst3)");
+        command->add_option("--clap-dir", o.clapDir, "Where the CLAP plug-ins go (default: ~/.clap)");
+    }
     commands.sync->add_option("--timeout", o.timeout, "Seconds a probe may take before the plug-in counts as hung")
         ->check(CLI::Range(1.0, 3600.0))
         ->capture_default_str();
@@ -190,15 +288,19 @@ int runRemove(const SyncOptions& o) {
 
 int runSync(const SyncOptions& o) {
     const PluginList list(PluginList::defaultFile());
-    SyncContext context{o, lv2Folder(o), wrapperLibrary(), {}, std::nullopt};
-    context.core = coreLibraryBeside(context.wrapper);
-    fs::create_directories(context.dir);
-    auto bundles = syncedBundles(context.dir);
+    SyncContext context{o, formatFolders(o), std::nullopt};
+    for (FormatFolder& folder : context.folders) {
+        folder.stub = stubLibrary(folder.format);
+        folder.core = coreLibraryBeside(folder.format, folder.stub);
+    }
     SyncProblems problems(SyncProblems::defaultFile());
     std::map<Outcome, std::size_t> counts;
     for (const ListedPlugin& plugin : list.plugins()) {
-        std::optional<SyncedBundle> old;
-        if (auto found = bundles.extract(std::make_pair(plugin.path, plugin.pluginId))) old = std::move(found.mapped());
+        OldWrappers old;
+        for (FormatFolder& folder : context.folders) {
+            auto found = folder.found.extract({plugin.path, plugin.pluginId});
+            old.push_back(found ? std::optional<SyncedWrapper>(std::move(found.mapped())) : std::nullopt);
+        }
         const Outcome outcome = interruptingSignal() != 0 ? Outcome::interrupted
                                                           : syncOne(context, plugin, old, problems);
         ++counts[outcome];
@@ -214,9 +316,12 @@ int runSync(const SyncOptions& o) {
                                                     " not finished; their bundles, and those of plug-ins no "
                                                     "longer listed, are as they were");
     }
-    for (const auto& [key, bundle] : bundles) {
-        fs::remove_all(bundle.folder);
-        std::printf("removed %s (no longer listed)\n", bundle.folder.c_str());
+    // What is left was made for plug-ins no longer listed.
+    for (const FormatFolder& folder : context.folders) {
+        for (const auto& [key, wrapper] : folder.found) {
+            removeWrapper(folder.format, wrapper.path);
+            std::printf("removed %s (no longer listed)\n", wrapper.path.c_str());
+        }
     }
     problems.keepOnly(list.plugins());
     problems.save();
@@ -226,30 +331,12 @@ int runSync(const SyncOptions& o) {
 
 int runStatus(const SyncOptions& o) {
     const PluginList list(PluginList::defaultFile());
-    const auto bundles = syncedBundles(lv2Folder(o));
+    const std::vector<FormatFolder> folders = formatFolders(o);
     const SyncProblems problems(SyncProblems::defaultFile());
     if (list.plugins().empty()) std::printf("no plug-ins listed; add some with `ostrevane add PATH`\n");
     for (const ListedPlugin& plugin : list.plugins()) {
-        const auto stamp = stampOf(plugin.path);
-        const auto found = bundles.find({plugin.path, plugin.pluginId});
-        const SyncedBundle* bundle = found != bundles.end() ? &found->second : nullptr;
-        const auto problem = stamp ? problems.find(plugin, *stamp) : std::nullopt;
-        const std::string why = problem ? "the last sync could not use it: " + *problem : "";
-        const std::string kept = bundle ? "its last good bundle " + bundle->folder.string() + " stays" : "";
-        std::string state;
-        if (!stamp) {
-            state = "broken (the file is gone" + (bundle ? "; " + kept : "") + ")";
-        } else if (!bundle) {
-            state = problem ? "not synced (" + why + ")" : "not synced";
-        } else if (const fs::path& core = bundle->description.coreLibrary; !fs::is_regular_file(core)) {
-            state = "broken (the LV2 wrapper's " + core.string() + " is gone; run ostrevane sync)";
-        } else if (!(FileStamp{bundle->description.fileSize, bundle->description.fileTime} == *stamp)) {
-            state = problem ? "stale (" + why + "; " + kept + ")" : "stale (the file changed; run ostrevane sync)";
-        } else {
-            state = "synced " + bundle->folder.string();
-        }
         std::printf("%s%s%s: %s\n", plugin.path.c_str(), plugin.pluginId.empty() ? "" : " ",
-                    plugin.pluginId.c_str(), state.c_str());
+                    plugin.pluginId.c_str(), statusOf(plugin, folders, problems).c_str());
     }
     return static_cast<int>(ExitCode::ok);
 }

@@ -1,5 +1,6 @@
 // `ostrevane add`, `remove`, `sync` and `status`: the list of Windows plug-ins
-// a person wants in their LV2 hosts, and one LV2 bundle written for each.
+// a person wants in their Linux hosts, and for each a wrapper in every chosen
+// format: an LV2 bundle, a VST3 bundle and a CLAP plug-in.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -12,7 +13,10 @@ namespace ostrevane::cli {
 struct SyncOptions {
     std::vector<std::string> paths;  // add, remove
     std::string pluginId;            // add, remove
+    std::string formats = "lv2,vst3,clap";  // sync, status
     std::string lv2Dir;              // sync, status; empty: ~/.lv2
+    std::string vst3Dir;             // empty: ~/.vst3
+    std::string clapDir;             // empty: ~/.clap
     double timeout = 30;             // sync: seconds a probe may take
     bool rescan = false;             // sync: probe every plug-in, changed or not
 };

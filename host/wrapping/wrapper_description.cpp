@@ -1,6 +1,8 @@
 #include "wrapper_description.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +75,8 @@ std::string describe(const WrapperDescription& d) {
         << "file-time " << d.fileTime << "\n"
         << "inputs " << d.inputs << "\n"
         << "outputs " << d.outputs << "\n"
+        << "sidechain-inputs " << d.sidechainInputs << "\n"
+        << "main-outputs " << d.mainOutputs << "\n"
         << "instrument " << (d.instrument ? 1 : 0) << "\n"
         << "editor " << (d.editor ? 1 : 0) << "\n";
     for (const ParameterInfo& p : d.parameters) {
@@ -88,6 +92,7 @@ WrapperDescription parseDescription(const std::string& text) {
     if (!std::getline(in, line) || (line != kMagic && line != kLv2Magic))
         throw Error("not a description of a plug-in synced by Ostrevane");
     WrapperDescription d;
+    std::optional<std::uint32_t> mainOutputs;
     int lineNumber = 1;
     while (std::getline(in, line)) {
         ++lineNumber;
@@ -112,6 +117,8 @@ WrapperDescription parseDescription(const std::string& text) {
             else if (key == "file-time") d.fileTime = std::stoll(value);
             else if (key == "inputs") d.inputs = static_cast<std::uint32_t>(std::stoul(value));
             else if (key == "outputs") d.outputs = static_cast<std::uint32_t>(std::stoul(value));
+            else if (key == "sidechain-inputs") d.sidechainInputs = static_cast<std::uint32_t>(std::stoul(value));
+            else if (key == "main-outputs") mainOutputs = static_cast<std::uint32_t>(std::stoul(value));
             else if (key == "instrument") d.instrument = value == "1";
             else if (key == "editor") d.editor = value == "1";
             else if (key == kParameterKey || key == kOutputParameterKey)
@@ -121,6 +128,8 @@ WrapperDescription parseDescription(const std::string& text) {
         }
     }
     if (d.pluginPath.empty()) throw Error("the description names no plug-in");
+    d.mainOutputs = std::min(mainOutputs.value_or(d.outputs), d.outputs);
+    d.sidechainInputs = std::min(d.sidechainInputs, d.inputs);
     return d;
 }
 

@@ -36,6 +36,11 @@ struct WrapperDescription {
     std::int64_t fileTime = 0;
     std::uint32_t inputs = 0;   // audio channels
     std::uint32_t outputs = 0;
+    // How the channels form buses: the last `sidechainInputs` inputs are the
+    // sidechain's, the outputs after the first `mainOutputs` are extra
+    // outputs. A description without them has main buses only.
+    std::uint32_t sidechainInputs = 0;
+    std::uint32_t mainOutputs = 0;
     bool instrument = false;
     bool editor = false;
     std::vector<ParameterInfo> parameters;

@@ -225,7 +225,7 @@ struct SyncedHome {
         std::vector<std::string> add{"add"};
         for (const auto& fixture : fixtures) add.push_back(plugin(fixture).string());
         EXPECT_EQ(runTool(add, env).exitCode, 0);
-        const ToolRun sync = runTool({"sync", "--lv2-dir", lv2.string()}, env);
+        const ToolRun sync = runTool({"sync", "--formats", "lv2", "--lv2-dir", lv2.string()}, env);
         EXPECT_EQ(sync.exitCode, 0) << sync.out << sync.err;
         ::setenv("WINEPREFIX", wine.prefix.c_str(), 1);
     }

@@ -18,7 +18,7 @@ struct Lv2Home {
     fs::path lv2 = root / "lv2";
 
     StartedTool start(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
-        if (args[0] == "sync" || args[0] == "status") args.insert(args.end(), {"--lv2-dir", lv2.string()});
+        if (args[0] == "sync" || args[0] == "status") args.insert(args.end(), {"--formats", "lv2", "--lv2-dir", lv2.string()});
         env["XDG_CONFIG_HOME"] = config.string();
         return startTool(args, env);
     }

@@ -1,7 +1,7 @@
 // The LV2 URI is what a host's project stores to find a plug-in again: the
 // 64-bit build of a plug-in must keep the URI that projects saved, and its
 // 32-bit build must get another, or lilv keeps only one of the two.
-#include "lv2_bundles.hpp"
+#include "sync_description.hpp"
 
 #include <gtest/gtest.h>
 

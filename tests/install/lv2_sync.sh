@@ -16,7 +16,7 @@ mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 bare=(env -i HOME="$HOME" PATH=/usr/bin:/bin WINEPREFIX="$wineprefix" WINEDEBUG=-all XDG_CONFIG_HOME="$work/config")
 "${bare[@]}" "$work/prefix/bin/ostrevane" add "$plugin" >/dev/null
-"${bare[@]}" "$work/prefix/bin/ostrevane" sync --lv2-dir "$work/lv2"
+"${bare[@]}" "$work/prefix/bin/ostrevane" sync --formats lv2 --lv2-dir "$work/lv2"
 
 description=$(cat "$work"/lv2/*/ostrevane.conf)
 echo "$description"
