@@ -252,17 +252,8 @@ struct SyncedClap {
         for (const auto& fixture : vst2Fixtures) add.push_back(plugin(fixture).string());
         for (const auto& fixture : clapFixtures) add.push_back((e2e::pluginDir() / (fixture + ".clap")).string());
         EXPECT_EQ(runTool(add, env).exitCode, 0);
-        const ToolRun sync = runTool({"sync", "--lv2-dir", (root / "lv2").string()}, env);
+        const ToolRun sync = runTool({"sync", "--formats", "clap", "--clap-dir", clap.string()}, env);
         EXPECT_EQ(sync.exitCode, 0) << sync.out << sync.err;
-        fs::create_directories(clap);
-        for (const auto& bundle : fs::directory_iterator(root / "lv2")) {
-            auto description = ostrevane::wrapping::readDescription(bundle.path() / ostrevane::wrapping::kDescriptionFile);
-            description.format = "clap";
-            description.coreLibrary = OSTREVANE_TEST_CLAP_CORE;
-            const fs::path file = clap / (bundle.path().stem().string() + ".clap");
-            fs::copy_file(OSTREVANE_TEST_CLAP_STUB, file);
-            std::ofstream(file.string() + ".conf") << ostrevane::wrapping::describe(description);
-        }
         ::setenv("WINEPREFIX", wine.prefix.c_str(), 1);
     }
     // The synced file of the fixture whose file is `fixtureFile` ("gain.dll").
