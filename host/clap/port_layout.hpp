@@ -1,6 +1,7 @@
-// How a plug-in's audio channels appear as CLAP audio ports: the first pair
-// is the main port, the rest follow as further stereo ports, an odd last
-// channel as a mono port. The ports take the channels in order.
+// How a plug-in's audio channels appear as CLAP audio ports, in channel
+// order: the main port, further stereo ports (an odd last channel mono), and
+// last a sidechain input of its own. Without buses in the description, the
+// first pair is the main port.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,18 @@
 
 namespace ostrevane::clap_wrapper {
 
-// The channel count of each port; none for no channels.
-std::vector<std::uint32_t> audioPorts(std::uint32_t channels);
+struct AudioPort {
+    std::uint32_t channels;
+    bool main;
+};
+
+// `channels` in all, the first `mainChannels` the main port's (none: no main
+// port), the last `sidechainChannels` a port of their own.
+std::vector<AudioPort> audioPorts(std::uint32_t channels, std::uint32_t mainChannels,
+                                  std::uint32_t sidechainChannels);
+
+// The ports of the description's inputs or outputs.
+std::vector<AudioPort> inputPorts(std::uint32_t inputs, std::uint32_t sidechainInputs);
+std::vector<AudioPort> outputPorts(std::uint32_t outputs, std::uint32_t mainOutputs);
 
 }  // namespace ostrevane::clap_wrapper

@@ -1,4 +1,4 @@
-// Audio ports from the description's channel counts (port_layout.hpp), and
+// Audio ports from the description's channels and buses (port_layout.hpp), and
 // an instrument's one note input, which takes notes and MIDI.
 #include <cstdio>
 
@@ -9,27 +9,28 @@
 namespace ostrevane::clap_wrapper {
 namespace {
 
-std::uint32_t channelsOf(const clap::Plugin* plugin, bool isInput) {
+std::vector<AudioPort> portsOf(const clap::Plugin* plugin, bool isInput) {
     const auto& d = ClapPlugin::of(plugin).description();
-    return isInput ? d.inputs : d.outputs;
+    return isInput ? inputPorts(d.inputs, d.sidechainInputs) : outputPorts(d.outputs, d.mainOutputs);
 }
 
 std::uint32_t audioPortCount(const clap::Plugin* plugin, bool isInput) {
-    return static_cast<std::uint32_t>(audioPorts(channelsOf(plugin, isInput)).size());
+    return static_cast<std::uint32_t>(portsOf(plugin, isInput).size());
 }
 
 // Port ids: inputs from 0, outputs from 1000, so that no two ports share one.
 constexpr clap::Id kFirstOutputPort = 1000;
 
 bool audioPort(const clap::Plugin* plugin, std::uint32_t index, bool isInput, clap::AudioPortInfo* info) {
-    const auto ports = audioPorts(channelsOf(plugin, isInput));
+    const auto ports = portsOf(plugin, isInput);
     if (info == nullptr || index >= ports.size()) return false;
+    const AudioPort& port = ports[index];
     *info = {};
     info->id = index + (isInput ? 0 : kFirstOutputPort);
     std::snprintf(info->name, sizeof info->name, "%s %u", isInput ? "Input" : "Output", index + 1);
-    info->flags = index == 0 ? clap::kAudioPortIsMain : 0;
-    info->channelCount = ports[index];
-    info->portType = ports[index] == 2 ? clap::kPortStereo : clap::kPortMono;
+    info->flags = port.main ? clap::kAudioPortIsMain : 0;
+    info->channelCount = port.channels;
+    info->portType = port.channels == 1 ? clap::kPortMono : port.channels == 2 ? clap::kPortStereo : nullptr;
     info->inPlacePair = clap::kInvalidId;
     return true;
 }

@@ -32,12 +32,23 @@ TEST(ClapWrapperId, AWindowsClapKeepsItsIdAndOthersGetStableIdsOfTheirOwn) {
     for (const auto& c : cases) EXPECT_EQ(clapPluginId(c.plugin), c.id) << c.plugin.kind << " " << c.plugin.identity;
 }
 
-TEST(ClapWrapperPorts, ChannelsBecomeAMainPairThenPairsAndAMonoLast) {
-    using Ports = std::vector<std::uint32_t>;
-    EXPECT_EQ(audioPorts(0), Ports{});
-    EXPECT_EQ(audioPorts(1), Ports{1});
-    EXPECT_EQ(audioPorts(2), Ports{2});
-    EXPECT_EQ(audioPorts(5), (Ports{2, 2, 1}));
+TEST(ClapWrapperPorts, ChannelsBecomeTheMainPortPairsAndTheSidechain) {
+    const auto shape = [](const std::vector<AudioPort>& ports) {
+        std::vector<std::pair<std::uint32_t, bool>> out;
+        for (const auto& p : ports) out.emplace_back(p.channels, p.main);
+        return out;
+    };
+    using Shape = std::vector<std::pair<std::uint32_t, bool>>;
+    EXPECT_EQ(shape(inputPorts(0, 0)), Shape{});
+    EXPECT_EQ(shape(inputPorts(1, 0)), (Shape{{1, true}}));
+    EXPECT_EQ(shape(inputPorts(2, 0)), (Shape{{2, true}}));
+    // Without buses: a main pair, then pairs, an odd last channel alone.
+    EXPECT_EQ(shape(outputPorts(5, 0)), (Shape{{2, true}, {2, false}, {1, false}}));
+    // A six-channel main bus and a stereo extra output.
+    EXPECT_EQ(shape(outputPorts(8, 6)), (Shape{{6, true}, {2, false}}));
+    // Stereo in with a stereo sidechain; a sidechain alone has no main port.
+    EXPECT_EQ(shape(inputPorts(4, 2)), (Shape{{2, true}, {2, false}}));
+    EXPECT_EQ(shape(inputPorts(2, 2)), (Shape{{2, false}}));
 }
 
 namespace {
