@@ -88,13 +88,6 @@ bool ClapPlugin::activate(double sampleRate) {
 
 void ClapPlugin::deactivate() noexcept { active_ = false; }
 
-bool ClapPlugin::startProcessing() noexcept {
-    processing_ = true;
-    return true;
-}
-
-void ClapPlugin::stopProcessing() noexcept { processing_ = false; }
-
 void ClapPlugin::readEvents(const clap::InputEvents* in) noexcept {
     eventCount_ = 0;
     if (in == nullptr || in->size == nullptr || in->get == nullptr) return;

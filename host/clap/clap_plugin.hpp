@@ -1,6 +1,7 @@
 // One CLAP instance of a Windows plug-in: the record the host holds, on a
 // WrappedInstance in the shared bridge. The instance is made in init() and
-// follows the host's sample rate and block size from activate() on.
+// takes the host's sample rate in activate(); blocks of any length reach it
+// in parts.
 //
 // Threads, as CLAP rules them: process(), start/stop and reset on the audio
 // thread, without lock, allocation or exception; flush() on the audio thread
@@ -45,8 +46,6 @@ public:
     bool init();
     bool activate(double sampleRate);
     void deactivate() noexcept;
-    bool startProcessing() noexcept;
-    void stopProcessing() noexcept;
     std::int32_t process(const clap::Process& process) noexcept;
     void onMainThread() noexcept;
 
@@ -96,7 +95,6 @@ private:
     std::unique_ptr<wrapping::WrappedInstance> instance_;
     double sampleRate_ = 0.0;
     bool active_ = false;
-    std::atomic<bool> processing_{false};
 
     std::vector<std::pair<clap::Id, std::size_t>> parameterIds_;  // sorted by id
     std::vector<std::atomic<double>> values_;  // what the host last heard of each parameter

@@ -33,9 +33,11 @@ bool activate(const clap::Plugin* plugin, double sampleRate, std::uint32_t, std:
 }
 
 void deactivate(const clap::Plugin* plugin) { ClapPlugin::of(plugin).deactivate(); }
-bool startProcessing(const clap::Plugin* plugin) { return ClapPlugin::of(plugin).startProcessing(); }
-void stopProcessing(const clap::Plugin* plugin) { ClapPlugin::of(plugin).stopProcessing(); }
-// The bridge keeps no state between blocks that the wrapper could clear.
+// The bridge's audio thread runs from load to unload; nothing starts or
+// stops with the host's processing, and nothing between blocks is the
+// wrapper's to clear.
+bool startProcessing(const clap::Plugin*) { return true; }
+void stopProcessing(const clap::Plugin*) {}
 void reset(const clap::Plugin*) {}
 
 std::int32_t process(const clap::Plugin* plugin, const clap::Process* process) {
