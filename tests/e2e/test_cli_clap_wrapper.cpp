@@ -103,6 +103,45 @@ TEST(ClapWrapper, AnInstrumentPlaysCLAPNotesAndMidiAtTheirFrames) {
         ASSERT_EQ(synth.output(0)[i], i >= 64 && i < 128 ? 1.0f : i >= 200 ? 1.0f : 0.0f) << i;
 }
 
+TEST(ClapWrapper, ThePluginSeesTheHostsTransportMoveOnThroughTheBlock) {
+    OneSynced synced("time_probe");
+    Hosted& probe = synced.plugin;
+    ASSERT_TRUE(probe.ok() && probe.activate());
+    // What the fixture's outputs hold: tempo, ppq, bar start, flags, sample
+    // position, rate, signature.
+    auto seen = [&probe](std::uint32_t frame) {
+        std::vector<float> values;
+        for (std::size_t c = 0; c < 8; ++c) values.push_back(probe.output(c)[frame]);
+        return values;
+    };
+    // Beat 1.5 of bar 2 (from 0) of 3/4 at 90 quarter notes a minute,
+    // playing from frame 96000, in CLAP's fixed point.
+    clap::EventTransport transport{};
+    transport.header = {sizeof transport, 0, clap::kCoreEventSpaceId, clap::kEventTransport, 0};
+    transport.flags = clap::kTransportHasTempo | clap::kTransportHasBeatsTimeline | clap::kTransportHasSecondsTimeline |
+                      clap::kTransportHasTimeSignature | clap::kTransportIsPlaying;
+    transport.tempo = 90.0;
+    transport.songPosBeats = 15 * clap::kBeatTimeFactor / 2;
+    transport.songPosSeconds = 2 * clap::kSecTimeFactor;
+    transport.barStart = 6 * clap::kBeatTimeFactor;
+    transport.barNumber = 2;
+    transport.tsigNum = 3;
+    transport.tsigDenom = 4;
+    // The block goes to the bridge in two parts; the second has moved on
+    // by 2048 frames: 0.064 quarter notes at 90 a minute.
+    probe.process(kMaxFrames, {}, nullptr, &transport);
+    EXPECT_EQ(seen(0), (std::vector<float>{90.0f, 7.5f, 6.0f, 0x2E03, 96000.0f, 48000.0f, 3.0f, 4.0f}));
+    const auto second = seen(2048);
+    EXPECT_EQ(second[4], 98048.0f);
+    EXPECT_FLOAT_EQ(second[1], 7.564f);
+
+    // Stopped: no longer playing, the position kept.
+    transport.flags &= ~clap::kTransportIsPlaying;
+    probe.process(256, {}, nullptr, &transport);
+    EXPECT_EQ(seen(0)[3], 0x2E01);
+    EXPECT_EQ(seen(0)[4], 96000.0f);
+}
+
 TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
     SyncedClap home({"gain"}, {"gain"});
     TestHost host;
