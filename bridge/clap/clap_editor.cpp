@@ -2,7 +2,7 @@
 // exists, parented into it, shown, and destroyed on close; a new gui for every
 // show. Command thread, which is the CLAP main thread.
 #include "abi/clap_extensions.hpp"
-#include "clap/clap_foreign.hpp"
+#include "clap/clap_plugin.hpp"
 #include "core/log.hpp"
 
 namespace ostrevane {
@@ -20,9 +20,9 @@ bool guiSize(const clap::PluginGui& gui, const clap::Plugin* plugin, std::int32_
 
 }  // namespace
 
-bool ClapForeign::hasEditor() { return gui_ != nullptr; }
+bool ClapPlugin::hasEditor() { return gui_ != nullptr; }
 
-bool ClapForeign::prepareEditor(std::int32_t* width, std::int32_t* height) {
+bool ClapPlugin::prepareEditor(std::int32_t* width, std::int32_t* height) {
     if (!gui_ || !plugin_) return false;
     // A gui created for a show that never parented it is not reused.
     if (guiCreated_ && gui_->destroy) gui_->destroy(plugin_);
@@ -42,7 +42,7 @@ bool ClapForeign::prepareEditor(std::int32_t* width, std::int32_t* height) {
     return true;
 }
 
-bool ClapForeign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
+bool ClapPlugin::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
     if (!gui_ || !guiCreated_) return false;
     clap::Window window{};
     window.api = clap::kWindowApiWin32;
@@ -64,7 +64,7 @@ bool ClapForeign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* h
     return true;
 }
 
-void ClapForeign::closeEditor() {
+void ClapPlugin::closeEditor() {
     if (!gui_ || !guiCreated_) return;
     if (gui_->hide) gui_->hide(plugin_);
     if (gui_->destroy) gui_->destroy(plugin_);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "abi/clap_extensions.hpp"
-#include "clap/clap_foreign.hpp"
+#include "clap/clap_plugin.hpp"
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "editor/editor_size.hpp"
-#include "transport/shared_fields.hpp"
 
 namespace ostrevane {
 namespace {
@@ -24,7 +24,7 @@ enum MisplacedCall : std::uint32_t {
     kUnregisterTimer = 1u << 1,
 };
 
-void logMisplacedOnce(ClapForeign& owner, MisplacedCall call, const char* function) {
+void logMisplacedOnce(ClapPlugin& owner, MisplacedCall call, const char* function) {
     if (owner.misplacedCallsLogged.fetch_or(call) & call) return;
     logLine(std::string("clap host: ") + function + " called off the main thread, refused");
 }
@@ -34,7 +34,7 @@ void logMisplacedOnce(ClapForeign& owner, MisplacedCall call, const char* functi
 const void* __cdecl getExtension(const clap::Host* host, const char* id);
 
 void __cdecl requestRestart(const clap::Host* host) {
-    ClapForeign* owner = ClapForeign::fromHost(host);
+    ClapPlugin* owner = ClapPlugin::fromHost(host);
     if (!owner) return;
     owner->restartRequested.store(true);
     if (tAudioThread) owner->restartFromAudio.store(true);
@@ -43,7 +43,7 @@ void __cdecl requestRestart(const clap::Host* host) {
 void __cdecl requestProcess(const clap::Host*) {}  // every block is processed anyway
 
 void __cdecl requestCallback(const clap::Host* host) {
-    if (ClapForeign* owner = ClapForeign::fromHost(host)) owner->callbackRequested.store(true);
+    if (ClapPlugin* owner = ClapPlugin::fromHost(host)) owner->callbackRequested.store(true);
 }
 
 // ---- thread check, log ----
@@ -67,14 +67,14 @@ void __cdecl paramsClear(const clap::Host*, clap::Id, std::uint32_t) {}
 void __cdecl paramsRequestFlush(const clap::Host*) {}
 
 void __cdecl markDirty(const clap::Host* host) {
-    ClapForeign* owner = ClapForeign::fromHost(host);
+    ClapPlugin* owner = ClapPlugin::fromHost(host);
     if (!owner || owner->hostUpdateDepth.load() > 0 || !owner->shared) return;
     incrementShared(owner->shared->header.paramEditSerial);
 }
 
 void __cdecl latencyChanged(const clap::Host* host) {
     // Read on the main thread by the next idle, whichever thread calls.
-    if (ClapForeign* owner = ClapForeign::fromHost(host)) owner->latencyChanged.store(true);
+    if (ClapPlugin* owner = ClapPlugin::fromHost(host)) owner->latencyChanged.store(true);
 }
 
 // ---- gui ----
@@ -83,7 +83,7 @@ void __cdecl resizeHintsChanged(const clap::Host*) {}
 
 // Thread-safe in CLAP: toolkits ask from their own threads too.
 bool __cdecl requestResize(const clap::Host* host, std::uint32_t width, std::uint32_t height) {
-    ClapForeign* owner = ClapForeign::fromHost(host);
+    ClapPlugin* owner = ClapPlugin::fromHost(host);
     if (!owner) return false;
     const auto w = static_cast<std::int32_t>(width);
     const auto h = static_cast<std::int32_t>(height);
@@ -98,7 +98,7 @@ void __cdecl guiClosed(const clap::Host*, bool) {}
 // ---- timers ----
 
 bool __cdecl registerTimer(const clap::Host* host, std::uint32_t periodMs, clap::Id* timerId) {
-    ClapForeign* owner = ClapForeign::fromHost(host);
+    ClapPlugin* owner = ClapPlugin::fromHost(host);
     if (!owner) return false;
     if (!onClapMainThread()) {
         logMisplacedOnce(*owner, kRegisterTimer, "register_timer");
@@ -110,7 +110,7 @@ bool __cdecl registerTimer(const clap::Host* host, std::uint32_t periodMs, clap:
 }
 
 bool __cdecl unregisterTimer(const clap::Host* host, clap::Id timerId) {
-    ClapForeign* owner = ClapForeign::fromHost(host);
+    ClapPlugin* owner = ClapPlugin::fromHost(host);
     if (!owner) return false;
     if (!onClapMainThread()) {
         logMisplacedOnce(*owner, kUnregisterTimer, "unregister_timer");
@@ -160,7 +160,7 @@ const void* __cdecl getExtension(const clap::Host*, const char* id) {
 
 }  // namespace
 
-clap::Host makeHostRecord(ClapForeign* owner) {
+clap::Host makeHostRecord(ClapPlugin* owner) {
     clap::Host host{};
     host.clapVersion = {clap::kVersionMajor, clap::kVersionMinor, clap::kVersionRevision};
     host.hostData = owner;

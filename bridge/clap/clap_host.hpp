@@ -8,13 +8,13 @@
 
 namespace ostrevane {
 
-class ClapForeign;
+class ClapPlugin;
 
 // The host record for one plug-in; host_data leads back to `owner`.
-clap::Host makeHostRecord(ClapForeign* owner);
+clap::Host makeHostRecord(ClapPlugin* owner);
 
 // Fixes the process's CLAP main thread to the calling thread unless it is
-// already fixed. Called when a ClapForeign is created.
+// already fixed. Called when a ClapPlugin is created.
 void noteClapMainThread();
 bool onClapMainThread();
 

@@ -1,15 +1,15 @@
-// ClapForeign's main-thread operations besides loading: idle with its
+// ClapPlugin's main-thread operations besides loading: idle with its
 // callbacks, timers and restarts, sample-rate changes, state, parameters and
 // latency.
-#include "clap/clap_foreign.hpp"
+#include "clap/clap_plugin.hpp"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "clap/clap_host.hpp"
-#include "foreign/parameter_line.hpp"
-#include "foreign/pause.hpp"
+#include "hosted/parameter_line.hpp"
+#include "hosted/pause.hpp"
 #include "ostrevane/protocol/parameter_flags.hpp"
 
 namespace ostrevane {
@@ -60,7 +60,7 @@ std::int64_t __cdecl readFromCursor(const clap::InputStream* stream, void* buffe
 
 }  // namespace
 
-void ClapForeign::idle() {
+void ClapPlugin::idle() {
     if (!plugin_) return;
     serveWaitingBlock();
     if (callbackRequested.exchange(false) && plugin_->onMainThread) plugin_->onMainThread(plugin_);
@@ -76,7 +76,7 @@ void ClapForeign::idle() {
 // A block that asked for a restart waits at its end, outside the plug-in and
 // with processing stopped: restart the plug-in and publish its latency, then
 // let the block be answered.
-void ClapForeign::serveWaitingBlock() {
+void ClapPlugin::serveWaitingBlock() {
     std::uint8_t parked = kParked;
     if (!rendezvous_.compare_exchange_strong(parked, kClaimed)) return;
     if (restartRequested.exchange(false)) {
@@ -88,7 +88,7 @@ void ClapForeign::serveWaitingBlock() {
     rendezvous_.store(kNone);
 }
 
-void ClapForeign::runTimers() {
+void ClapPlugin::runTimers() {
     if (!timerSupport_ || !timerSupport_->onTimer || timers.empty()) return;
     const std::uint32_t now = GetTickCount();
     // The ids are taken first: a callback may add or remove timers.
@@ -97,7 +97,7 @@ void ClapForeign::runTimers() {
     }
 }
 
-void ClapForeign::restart() {
+void ClapPlugin::restart() {
     const AudioPause pause(*this);
     setSampleRate(sampleRate);
 }
@@ -105,7 +105,7 @@ void ClapForeign::restart() {
 // Lets the audio thread stop processing itself (CLAP wants stop_processing on
 // the audio thread), then takes the pause back; calls it here when no block
 // came to do it.
-void ClapForeign::stopProcessingFromMainThread() {
+void ClapPlugin::stopProcessingFromMainThread() {
     if (!processing_.load()) return;
     stopAcknowledged_.store(false);
     stopRequested_.store(true);
@@ -118,7 +118,7 @@ void ClapForeign::stopProcessingFromMainThread() {
     }
 }
 
-bool ClapForeign::setSampleRate(double hz) {
+bool ClapPlugin::setSampleRate(double hz) {
     if (!plugin_) return false;
     stopProcessingFromMainThread();
     stopRequested_.store(false);
@@ -126,7 +126,7 @@ bool ClapForeign::setSampleRate(double hz) {
 }
 
 // Processing has stopped: deactivate and activate at `hz`.
-bool ClapForeign::reactivate(double hz) {
+bool ClapPlugin::reactivate(double hz) {
     if (active_) {
         if (plugin_->deactivate) plugin_->deactivate(plugin_);
         active_ = false;
@@ -140,7 +140,7 @@ bool ClapForeign::reactivate(double hz) {
 // A plug-in that asks for a restart while it activates (a delay that has
 // just worked out its latency) is restarted at once, before any block runs
 // with the old activation; a few rounds, for one that asks every time.
-bool ClapForeign::activatePlugin(double hz) {
+bool ClapPlugin::activatePlugin(double hz) {
     constexpr int kRounds = 4;
     for (int round = 1;; ++round) {
         if (!plugin_->activate || !plugin_->activate(plugin_, hz, 1, static_cast<std::uint32_t>(maxBlockFrames)))
@@ -150,20 +150,20 @@ bool ClapForeign::activatePlugin(double hz) {
     }
 }
 
-bool ClapForeign::saveState(std::vector<std::uint8_t>& out) {
+bool ClapPlugin::saveState(std::vector<std::uint8_t>& out) {
     if (!plugin_ || !state_ || !state_->save) return false;
     const clap::OutputStream stream{&out, &writeToVector};
     return state_->save(plugin_, &stream);
 }
 
-bool ClapForeign::loadState(const std::uint8_t* data, std::size_t size) {
+bool ClapPlugin::loadState(const std::uint8_t* data, std::size_t size) {
     if (!plugin_ || !state_ || !state_->load) return false;
     ReadCursor cursor{data, data ? size : 0, 0};
     const clap::InputStream stream{&cursor, &readFromCursor};
     return state_->load(plugin_, &stream);
 }
 
-bool ClapForeign::parameterInfo(std::vector<char>& out) {
+bool ClapPlugin::parameterInfo(std::vector<char>& out) {
     if (!plugin_ || !params_ || !params_->count || !params_->getInfo) return true;
     const std::uint32_t count = params_->count(plugin_);
     for (std::uint32_t index = 0; index < count; ++index) {
@@ -178,7 +178,7 @@ bool ClapForeign::parameterInfo(std::vector<char>& out) {
     return true;
 }
 
-std::int32_t ClapForeign::latencySamples() {
+std::int32_t ClapPlugin::latencySamples() {
     if (!plugin_ || !latency_ || !latency_->get || !active_) return 0;
     return static_cast<std::int32_t>(latency_->get(plugin_));
 }

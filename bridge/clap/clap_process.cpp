@@ -1,12 +1,12 @@
-// ClapForeign::process and the output event list. Audio thread: nothing here
+// ClapPlugin::process and the output event list. Audio thread: nothing here
 // allocates, locks or lets an exception out.
-#include "clap/clap_foreign.hpp"
+#include "clap/clap_plugin.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "clap/clap_host.hpp"
-#include "transport/shared_fields.hpp"
+#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 
@@ -18,7 +18,7 @@ namespace {
 constexpr DWORD kRestartWaitMs = 1000;
 }  // namespace
 
-void ClapForeign::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+void ClapPlugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     markClapAudioThread();
     runBlock(header, slot);
     if (restartFromAudio.load()) awaitRestart();
@@ -28,7 +28,7 @@ void ClapForeign::process(protocol::BlockHeader* header, protocol::BlockSlot* sl
 // is published before this block is answered: where it happens in the audio
 // and what the host learns when no longer depend on the main thread's timing,
 // and no block is lost to it.
-void ClapForeign::awaitRestart() noexcept {
+void ClapPlugin::awaitRestart() noexcept {
     // CLAP wants stop_processing on the audio thread.
     if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
     // Parked before the request is cleared: the main thread, which leaves a
@@ -44,7 +44,7 @@ void ClapForeign::awaitRestart() noexcept {
     }
 }
 
-void ClapForeign::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+void ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (stopRequested_.load()) {
         if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
         stopAcknowledged_.store(true);
@@ -78,7 +78,7 @@ void ClapForeign::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* s
     fixMonoOutputs(slot, frames);
 }
 
-void ClapForeign::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     float* const silent = silentInput_.get();
     std::fill_n(silent, frames, 0.0f);
 
@@ -116,7 +116,7 @@ void ClapForeign::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noe
 
 // The slot output that carries a channel of an output port: the main pair,
 // else the pair of the port list that covers it; -1 for none.
-std::int32_t ClapForeign::slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept {
+std::int32_t ClapPlugin::slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept {
     if (channel < 2 && port == mainOutput_) return static_cast<std::int32_t>(channel);
     const auto ch = static_cast<std::int32_t>(channel);
     for (std::size_t k = 0; k < ports_.size(); ++k) {
@@ -127,7 +127,7 @@ std::int32_t ClapForeign::slotOutputOf(std::int32_t port, std::uint32_t channel)
     return -1;
 }
 
-void ClapForeign::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+void ClapPlugin::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     const std::size_t bytes = frames * sizeof(float);
     if (mainOutput_ >= 0 && outputChannelCounts_[static_cast<std::size_t>(mainOutput_)] == 1) {
         std::memcpy(slot->outputs[1], slot->outputs[0], bytes);
@@ -139,8 +139,8 @@ void ClapForeign::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames
 
 // Every event is accepted; a parameter edit by the plug-in is passed on to
 // the host unless the host's own update is in progress.
-bool __cdecl ClapForeign::pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event) {
-    auto* owner = static_cast<ClapForeign*>(list->ctx);
+bool __cdecl ClapPlugin::pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event) {
+    auto* owner = static_cast<ClapPlugin*>(list->ctx);
     if (!event || event->spaceId != clap::kCoreEventSpaceId || event->type != clap::kEventParamValue) return true;
     if (owner->hostUpdateDepth.load() > 0 || !owner->shared) return true;
     const auto* param = reinterpret_cast<const clap::EventParamValue*>(event);

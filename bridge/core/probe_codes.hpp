@@ -5,9 +5,8 @@
 namespace ostrevane {
 
 enum ProbeCode : int {
-    kProbeVst2Path = -1,     // probeForeign: a VST2 path, left to the VST2 probe
-    kProbeUnusable = 2,      // missing, not loadable, no entry, no plug-in or no audio class
-    kProbeCrashed = 3,       // the plug-in crashed while it was being probed
+    kProbeUnusable = 2,   // missing, not loadable, no entry, no plug-in or no audio class
+    kProbeCrashed = 3,    // the plug-in crashed while it was being probed
     kProbeInstrument = 10,
     kProbeEffect = 11,
 };

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "core/shared_fields.hpp"
 #include "editor/editor_window.hpp"
-#include "transport/shared_fields.hpp"
-#include "vst2/hosted_plugin.hpp"
 
 namespace ostrevane {
 
-EditorSlots editorSlotsOf(ForeignPlugin& foreign) {
-    return {foreign.editorWindow, foreign.editorOpen, foreign.editorWidth, foreign.editorHeight, foreign.shared};
-}
-
 EditorSlots editorSlotsOf(HostedPlugin& plugin) {
-    if (plugin.foreign) return editorSlotsOf(*plugin.foreign);
     return {plugin.editorWindow, plugin.editorOpen, plugin.editorWidth, plugin.editorHeight, plugin.shared};
 }
 

@@ -1,5 +1,5 @@
 // The one rule by which an editor size reaches the window and the host, for
-// VST2 editors and foreign ones alike: the window is resized, the size
+// editors of every kind: the window is resized, the size
 // recorded, and the size published in the shared block (width and height
 // first, clamped at 0, then the serial), so that a host that sees the serial
 // move reads the new size.
@@ -13,15 +13,12 @@
 
 #include <cstdint>
 
-#include "foreign/foreign_plugin.hpp"
+#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
 
-struct HostedPlugin;
-
-// The editor members of a HostedPlugin or a ForeignPlugin, which carry the
-// same names and meaning in both.
+// The editor members of a HostedPlugin.
 struct EditorSlots {
     HWND& window;
     bool& open;
@@ -30,8 +27,6 @@ struct EditorSlots {
     protocol::SharedBlock* shared;
 };
 
-EditorSlots editorSlotsOf(ForeignPlugin& foreign);
-// The foreign plug-in's slots when the instance has one.
 EditorSlots editorSlotsOf(HostedPlugin& plugin);
 
 // Writes width and height (negative as 0) and increments editorSizeSerial.

@@ -1,6 +1,6 @@
 #include "editor/key_ring.hpp"
 
-#include "transport/shared_fields.hpp"
+#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 

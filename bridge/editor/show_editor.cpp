@@ -3,12 +3,11 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "editor/editor_size.hpp"
 #include "editor/editor_window.hpp"
 #include "editor/keyboard_hook.hpp"
 #include "editor/vblank_wait.hpp"
-#include "transport/shared_fields.hpp"
-#include "vst2/vst2_editor.hpp"
 
 namespace ostrevane {
 namespace {
@@ -51,15 +50,10 @@ void publishOpenEditor(EditorSlots editor, protocol::SharedBlock* shared, std::i
             std::to_string(x11Window));
 }
 
-bool showVst2Editor(HostedPlugin& plugin, std::uint32_t hostWindow, std::int32_t& width, std::int32_t& height,
-                    protocol::SharedBlock* shared) {
-    vst2::AEffect* effect = plugin.effect;
-    if (!effect || hostWindow == 0 || !effect->dispatcher) {
-        logLine("showEditor: no plugin / no window");
-        return false;
-    }
-    if (!(effect->flags & vst2::effFlagsHasEditor)) {
-        logLine("showEditor: plugin has no editor flag");
+bool showPluginEditor(HostedPlugin& plugin, std::uint32_t hostWindow, std::int32_t& width, std::int32_t& height,
+                      protocol::SharedBlock* shared) {
+    if (const char* refusal = plugin.editorRefusal(hostWindow != 0)) {
+        logLine(std::string("showEditor: ") + refusal);
         return false;
     }
     EditorSlots editor = editorSlotsOf(plugin);
@@ -70,41 +64,11 @@ bool showVst2Editor(HostedPlugin& plugin, std::uint32_t hostWindow, std::int32_t
     }
     std::int32_t w = 0;
     std::int32_t h = 0;
-    vst2EditorRect(effect, w, h);
-    const HWND window = createShownWindow(editor, w, h);
-    if (!window) return false;
-    vst2OpenEditor(effect, window);
-    // Many editors know their size only once open.
-    if (vst2EditorRect(effect, w, h) || bothPositive(w, h)) resizeEditorWindow(window, w, h);
-    publishOpenEditor(editor, shared, w, h);
-    width = w;
-    height = h;
-    return true;
-}
-
-bool showForeignEditor(ForeignPlugin& foreign, std::uint32_t hostWindow, std::int32_t& width,
-                       std::int32_t& height, protocol::SharedBlock* shared) {
-    if (hostWindow == 0) {
-        logLine("showEditor: no window");
-        return false;
-    }
-    if (!foreign.hasEditor()) {
-        logLine("showEditor: plug-in has no editor");
-        return false;
-    }
-    EditorSlots editor = editorSlotsOf(foreign);
-    if (editor.open) {
-        width = editor.width;
-        height = editor.height;
-        return true;
-    }
-    std::int32_t w = 0;
-    std::int32_t h = 0;
-    foreign.prepareEditor(&w, &h);
+    plugin.prepareEditor(&w, &h);
     const HWND window = createShownWindow(editor, w, h);
     if (!window) return false;
     // The plug-in family logs why an attach failed.
-    if (!foreign.attachEditor(window, &w, &h)) {
+    if (!plugin.attachEditor(window, &w, &h)) {
         DestroyWindow(window);
         editor.window = nullptr;
         return false;
@@ -122,10 +86,7 @@ bool showEditor(HostedPlugin& plugin, std::uint64_t hostWindow, std::int32_t& wi
                 protocol::SharedBlock* shared, LoadFault& fault) {
     const auto window = static_cast<std::uint32_t>(hostWindow);
     bool shown = false;
-    const bool clean = guardedCall(fault, [&] {
-        shown = plugin.foreign ? showForeignEditor(*plugin.foreign, window, width, height, shared)
-                               : showVst2Editor(plugin, window, width, height, shared);
-    });
+    const bool clean = guardedCall(fault, [&] { shown = showPluginEditor(plugin, window, width, height, shared); });
     return clean && shown;
 }
 
@@ -139,13 +100,7 @@ void refreshEmbeddedEditor(HostedPlugin& plugin) {
 
 void hideEditor(HostedPlugin& plugin) {
     EditorSlots editor = editorSlotsOf(plugin);
-    if (editor.open) {
-        if (plugin.foreign) {
-            plugin.foreign->closeEditor();
-        } else if (plugin.effect && plugin.effect->dispatcher) {
-            vst2CloseEditor(plugin.effect);
-        }
-    }
+    if (editor.open) plugin.closeEditor();
     if (editor.window) {
         unregisterEditorWindow(editor.window);
         if (editor.shared) storeShared(editor.shared->header.x11Window, 0u);

@@ -1,6 +1,6 @@
 // Opening, refreshing and closing the editor of an instance (commands SHOW,
-// EMBEDDED and HIDE, and instance teardown), for VST2 plug-ins through their
-// dispatcher and for foreign ones through ForeignPlugin.
+// EMBEDDED and HIDE, and instance teardown), for every kind through
+// HostedPlugin.
 //
 // The bridge never embeds: it opens the editor in an off-screen Wine window
 // and publishes that window's X11 id and the editor size in the shared block;
@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "crashguard/crash_guard.hpp"
+#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
-#include "vst2/hosted_plugin.hpp"
 
 namespace ostrevane {
 

@@ -8,12 +8,11 @@
 
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "transport/completion_signal.hpp"
 #include "transport/instance_runtime.hpp"
 #include "transport/pending_blocks.hpp"
 #include "transport/process_block.hpp"
-#include "transport/shared_fields.hpp"
-#include "vst2/vst2_publish.hpp"
 
 namespace ostrevane {
 namespace {
@@ -129,7 +128,7 @@ void runAudioThread(InstanceRuntime& runtime) {
     protocol::SharedBlock& shared = *runtime.ipc.shared;
     protocol::BlockHeader& header = shared.header;
     std::uint32_t& requestWord = *runtime.ipc.requestWord;
-    HostedPlugin& plugin = runtime.plugin;
+    HostedPlugin& plugin = *runtime.plugin;
 
     raisePriority();
     publishIdentity(header);
@@ -167,7 +166,7 @@ void runAudioThread(InstanceRuntime& runtime) {
             expected = resume;
         }
 
-        if (!plugin.foreign) publishVst2Latency(plugin);
+        plugin.afterBlocks();
     }
 }
 

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "core/linux_syscalls.hpp"
+#include "core/shared_fields.hpp"
 #include "ostrevane/protocol/response.hpp"
-#include "transport/shared_fields.hpp"
 
 namespace ostrevane {
 

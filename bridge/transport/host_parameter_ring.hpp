@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "core/shared_fields.hpp"
 #include "ostrevane/protocol/block.hpp"
-#include "transport/shared_fields.hpp"
 
 namespace ostrevane {
 

@@ -1,5 +1,5 @@
 // The four instance operations behind SETRATE, SAVESTATE, LOADSTATE and
-// PARAMINFO, for VST2 and foreign plug-ins alike. Command thread. Each runs
+// PARAMINFO, for plug-ins of every kind. Command thread. Each runs
 // its plug-in calls under one crash guard and returns false after a crash
 // (fault.valid then set); what a crash means for the instance is the caller's
 // decision. After a crash in instanceLoadState the audio pause stays in force,

@@ -11,9 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "crashguard/crash_guard.hpp"
+#include "hosted/hosted_plugin.hpp"
 #include "transport/instance_ipc.hpp"
-#include "vst2/hosted_plugin.hpp"
 
 namespace ostrevane {
 
@@ -30,7 +29,7 @@ struct InstanceRuntime {
     std::uint32_t sampleRate = 44100;
     std::uint32_t maxBlock = 2048;
     InstanceIpc ipc;
-    HostedPlugin plugin;
+    std::unique_ptr<HostedPlugin> plugin;  // set whenever `loaded` is
     std::thread audioThread;
     std::atomic<bool> running{false};
     // A plug-in call crashed (load, block or LOADSTATE): no more blocks, idle
@@ -41,18 +40,13 @@ struct InstanceRuntime {
 
 using InstanceTable = std::unordered_map<unsigned, std::unique_ptr<InstanceRuntime>>;
 
-// Command thread. Handles one LOAD (path in UTF-8); the outcome is in the
-// table, the log and the shared block's `state`.
-void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock,
-                  const std::string& path);
-
-// Command thread. The 16 ms tick of an instance that has not faulted: a
-// foreign plug-in's idle and latency, a VST2 editor's idle calls.
+// Command thread. The 16 ms tick of an instance that has not faulted: the
+// plug-in's idle work and, where its kind publishes it so, its latency.
 void idleInstance(InstanceRuntime& instance);
 
-// Command thread. Chooses the plug-in kind and loads it under one crash guard;
-// false after a logged failure or a crash (then fault.valid is set).
-bool loadPlugin(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
-                std::uint32_t maxBlock, protocol::SharedBlock* shared, LoadFault& fault);
+// Command thread. Starts the audio thread of an instance whose `running` is
+// set; false, with `running` cleared, when the system refuses another thread
+// (the instance then stays loaded but does not run).
+bool startAudioThread(InstanceRuntime& runtime);
 
 }  // namespace ostrevane

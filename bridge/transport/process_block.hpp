@@ -1,13 +1,13 @@
 // One block of the shared ring through an instance's plug-in, whatever its
 // kind: the pause check, zeroed outputs and the crash guard are common; the
-// plug-in's own work is the VST2 routine or ForeignPlugin::process.
+// plug-in's own work is HostedPlugin::process.
 // Audio thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
-#include "vst2/hosted_plugin.hpp"
 
 namespace ostrevane {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "editor/editor_size.hpp"
-#include "transport/shared_fields.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_publish.hpp"
 #include "vst2/vst2_trace.hpp"
@@ -27,8 +27,8 @@ constexpr const char* kCapabilities[] = {
     "sendVstEvents", "sendVstMidiEvents", "sendVstTimeInfo", "sizeWindow", "startStopProcess",
 };
 
-HostedPlugin* instanceOf(vst2::AEffect* effect) {
-    if (effect && effect->user) return static_cast<HostedPlugin*>(effect->user);
+Vst2Plugin* instanceOf(vst2::AEffect* effect) {
+    if (effect && effect->user) return static_cast<Vst2Plugin*>(effect->user);
     return loadingContext();
 }
 
@@ -62,8 +62,8 @@ void traceCall(std::int32_t opcode, std::int32_t index, std::intptr_t value, con
     logLine(line);
 }
 
-void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
-    if (plugin.applyingHostChanges.load(std::memory_order_relaxed) || !plugin.shared) return;
+void reportAutomation(Vst2Plugin& plugin, std::int32_t index) {
+    if (plugin.hostUpdateDepth.load(std::memory_order_relaxed) > 0 || !plugin.shared) return;
     protocol::BlockHeader& header = plugin.shared->header;
     if (index >= 0) storeShared(header.lastEditedParam, static_cast<std::uint32_t>(index) + 1);
     incrementShared(header.paramEditSerial);
@@ -71,7 +71,7 @@ void reportAutomation(HostedPlugin& plugin, std::int32_t index) {
 
 // Records and publishes whatever the plug-in asked for; only a size the
 // window can take reaches the window.
-void resizeEditor(HostedPlugin& plugin, std::int32_t width, std::int32_t height) {
+void resizeEditor(Vst2Plugin& plugin, std::int32_t width, std::int32_t height) {
     if (width >= 1 && height >= 1) {
         applyAndPublishEditorSize(editorSlotsOf(plugin), width, height);
     } else {
@@ -86,7 +86,7 @@ __attribute__((force_align_arg_pointer)) std::intptr_t __cdecl
 hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
              void* ptr, float /*opt*/) {
     if (vst2TraceEnabled()) traceCall(opcode, index, value, ptr);
-    HostedPlugin* plugin = instanceOf(effect);
+    Vst2Plugin* plugin = instanceOf(effect);
 
     switch (opcode) {
     case vst2::audioMasterAutomate:

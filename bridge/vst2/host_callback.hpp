@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "abi/vst2.hpp"
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 

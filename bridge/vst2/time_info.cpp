@@ -35,7 +35,7 @@ vst2::VstTimeInfo* callingThreadRecord() {
 
 // The writer (the audio thread) keeps the version odd while it writes; a copy
 // taken between two equal even readings is whole.
-TransportSnapshot loadTransport(const HostedPlugin& plugin) {
+TransportSnapshot loadTransport(const Vst2Plugin& plugin) {
     for (;;) {
         const std::uint32_t before = plugin.transportVersion.load(std::memory_order_acquire);
         if (before % 2 == 0) {
@@ -83,7 +83,7 @@ void fillTimeInfo(const TransportSnapshot& transport, std::uint32_t sampleRate, 
     info.flags = flags;
 }
 
-void storeTransport(HostedPlugin& plugin, const TransportSnapshot& transport) noexcept {
+void storeTransport(Vst2Plugin& plugin, const TransportSnapshot& transport) noexcept {
     const std::uint32_t version = plugin.transportVersion.load(std::memory_order_relaxed);
     plugin.transportVersion.store(version + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
@@ -91,7 +91,7 @@ void storeTransport(HostedPlugin& plugin, const TransportSnapshot& transport) no
     plugin.transportVersion.store(version + 2, std::memory_order_release);
 }
 
-vst2::VstTimeInfo* timeInfoForCaller(HostedPlugin& plugin) {
+vst2::VstTimeInfo* timeInfoForCaller(Vst2Plugin& plugin) {
     if (GetCurrentThreadId() == plugin.audioThreadId.load(std::memory_order_relaxed)) {
         const bool changed = plugin.transport.playing != plugin.lastPlaying;
         plugin.lastPlaying = plugin.transport.playing;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "abi/vst2.hpp"
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 
@@ -19,12 +19,12 @@ void fillTimeInfo(const TransportSnapshot& transport, std::uint32_t sampleRate, 
                   vst2::VstTimeInfo& info);
 
 // Audio thread: publishes the transport of the next block.
-void storeTransport(HostedPlugin& plugin, const TransportSnapshot& transport) noexcept;
+void storeTransport(Vst2Plugin& plugin, const TransportSnapshot& transport) noexcept;
 
 // Any thread: the answer to audioMasterGetTime for the calling thread. The
 // audio thread gets the instance's `timeInfo`; any other thread a record of
 // its own that stays valid until its next call, filled from a consistent copy
 // of the transport. Null only when no such record can be had.
-vst2::VstTimeInfo* timeInfoForCaller(HostedPlugin& plugin);
+vst2::VstTimeInfo* timeInfoForCaller(Vst2Plugin& plugin);
 
 }  // namespace ostrevane

@@ -14,7 +14,7 @@
 namespace ostrevane {
 namespace {
 
-thread_local HostedPlugin* tLoadingContext = nullptr;
+thread_local Vst2Plugin* tLoadingContext = nullptr;
 
 std::intptr_t dispatch(vst2::AEffect* effect, std::int32_t opcode, std::intptr_t value = 0,
                        float opt = 0.0f) {
@@ -44,10 +44,10 @@ vst2::EntryProc findVst2EntryPoint(HMODULE module) {
     return nullptr;
 }
 
-HostedPlugin* loadingContext() { return tLoadingContext; }
-void setLoadingContext(HostedPlugin* plugin) { tLoadingContext = plugin; }
+Vst2Plugin* loadingContext() { return tLoadingContext; }
+void setLoadingContext(Vst2Plugin* plugin) { tLoadingContext = plugin; }
 
-bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
+bool loadVst2(Vst2Plugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
               std::uint32_t maxBlock, protocol::SharedBlock* shared) {
     plugin.sampleRate = sampleRate != 0 ? sampleRate : 44100;
     plugin.blockSize = maxBlock != 0 ? maxBlock : 2048;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 
@@ -15,7 +15,7 @@ vst2::EntryProc findVst2EntryPoint(HMODULE module);
 // Command thread, inside the caller's crash guard. Logs why it fails. After a
 // failure past LoadLibrary the library stays loaded (it is never released for
 // an instance that did not load).
-bool loadVst2(HostedPlugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
+bool loadVst2(Vst2Plugin& plugin, const std::wstring& path, std::uint32_t sampleRate,
               std::uint32_t maxBlock, protocol::SharedBlock* shared);
 
 }  // namespace ostrevane

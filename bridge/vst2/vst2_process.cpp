@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "transport/block_buffers.hpp"
 #include "transport/host_parameter_ring.hpp"
-#include "transport/shared_fields.hpp"
 #include "vst2/time_info.hpp"
 #include "vst2/vst2_trace.hpp"
 
@@ -23,7 +23,7 @@ constexpr std::int32_t kMidiEventByteSize = 24;
 
 std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
 
-void takeTransport(HostedPlugin& plugin, const BlockHeader* header, const BlockSlot* slot) {
+void takeTransport(Vst2Plugin& plugin, const BlockHeader* header, const BlockSlot* slot) {
     TransportSnapshot transport;
     transport.tempo = slot->tempo;
     transport.samplePosition = slot->samplePosition;
@@ -35,7 +35,7 @@ void takeTransport(HostedPlugin& plugin, const BlockHeader* header, const BlockS
     storeTransport(plugin, transport);
 }
 
-void buildEvents(HostedPlugin& plugin, const BlockSlot* slot, std::uint32_t frames) {
+void buildEvents(Vst2Plugin& plugin, const BlockSlot* slot, std::uint32_t frames) {
     Vst2EventList& list = plugin.eventList;
     list.numEvents = 0;
     list.reserved = 0;
@@ -56,7 +56,7 @@ void buildEvents(HostedPlugin& plugin, const BlockSlot* slot, std::uint32_t fram
 }
 
 // Only with the trace switch on; the one place on this thread that builds strings.
-void traceBlock(HostedPlugin& plugin, std::uint32_t frames) {
+void traceBlock(Vst2Plugin& plugin, std::uint32_t frames) {
     const Vst2EventList& list = plugin.eventList;
     if (plugin.traceCount >= 10 && list.numEvents == 0) return;
     ++plugin.traceCount;
@@ -78,9 +78,9 @@ void traceBlock(HostedPlugin& plugin, std::uint32_t frames) {
 
 // Drains the host's parameter ring before the block. Out-of-range indices
 // are consumed and dropped.
-void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
+void applyHostParameters(Vst2Plugin& plugin, BlockHeader* header) {
     vst2::AEffect* effect = plugin.effect;
-    const bool wasApplying = plugin.applyingHostChanges.exchange(true);
+    plugin.hostUpdateDepth.fetch_add(1);
     drainHostParameters(*header, protocol::kParamRingSize, [&](const protocol::ParamChange& change) {
         if (effect->setParameter && effect->numParams >= 0 &&
             change.paramId < static_cast<std::uint32_t>(effect->numParams)) {
@@ -88,12 +88,12 @@ void applyHostParameters(HostedPlugin& plugin, BlockHeader* header) {
                                  static_cast<float>(change.value));
         }
     });
-    plugin.applyingHostChanges.store(wasApplying);
+    plugin.hostUpdateDepth.fetch_sub(1);
 }
 
 }  // namespace
 
-void processVst2Block(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) {
+void processVst2Block(Vst2Plugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) {
     vst2::AEffect* effect = plugin.effect;
 
     takeTransport(plugin, header, slot);

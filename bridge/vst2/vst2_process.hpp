@@ -5,15 +5,16 @@
 #include <cstdint>
 
 #include "ostrevane/protocol/block.hpp"
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 
-// Called by processBlock inside the plug-in's in-process window, under its
-// crash guard, with the slot's outputs zeroed for `frames` (at most 2048).
+// Called through Vst2Plugin::process, inside the plug-in's in-process window
+// and under its crash guard, with the slot's outputs zeroed for `frames` (at
+// most 2048).
 // Not noexcept: a C++ exception that the plug-in lets out must reach the
 // guard, which counts it as a fault.
-void processVst2Block(HostedPlugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
+void processVst2Block(Vst2Plugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
                       std::uint32_t frames);
 
 }  // namespace ostrevane

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <atomic>
 
-#include "transport/shared_fields.hpp"
+#include "core/shared_fields.hpp"
 
 namespace ostrevane {
 
 namespace {
 
 // Only ever run by the thread that holds latencyPublishing.
-void publishCurrentLatency(HostedPlugin& plugin) {
+void publishCurrentLatency(Vst2Plugin& plugin) {
     const std::int32_t delay = std::atomic_ref<std::int32_t>(plugin.effect->initialDelay).load(std::memory_order_relaxed);
     const std::int32_t latency = std::max<std::int32_t>(delay, 0);
     if (latency == plugin.reportedLatency) return;
@@ -27,7 +27,7 @@ void publishCurrentLatency(HostedPlugin& plugin) {
 // asks for a recheck, and whoever holds the publication reads the latency
 // again until no request is left. All accesses are sequentially consistent,
 // so a request made while the holder lets go is seen by one of the two.
-void publishVst2Latency(HostedPlugin& plugin) {
+void publishVst2Latency(Vst2Plugin& plugin) {
     if (!plugin.effect || !plugin.shared) return;
     plugin.latencyRecheck.store(true);
     while (plugin.latencyRecheck.load() && !plugin.latencyPublishing.exchange(true)) {
@@ -36,7 +36,7 @@ void publishVst2Latency(HostedPlugin& plugin) {
     }
 }
 
-void publishVst2Ports(HostedPlugin& plugin) {
+void publishVst2Ports(Vst2Plugin& plugin) {
     if (!plugin.effect || !plugin.shared) return;
     protocol::BlockHeader& header = plugin.shared->header;
     storeShared(header.numInputs, std::max<std::int32_t>(plugin.effect->numInputs, 0));

@@ -3,15 +3,15 @@
 // after a sample-rate change and by the idle audio thread.
 #pragma once
 
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 
 // Any thread. Publishes initialDelay (0 when negative) when it differs from
 // what was published last. Needs `effect` and `shared`.
-void publishVst2Latency(HostedPlugin& plugin);
+void publishVst2Latency(Vst2Plugin& plugin);
 
 // Any thread. Writes numInputs, numOutputs and editorAvailability.
-void publishVst2Ports(HostedPlugin& plugin);
+void publishVst2Ports(Vst2Plugin& plugin);
 
 }  // namespace ostrevane

@@ -88,7 +88,7 @@ void appendParameterLine(std::vector<char>& out, float value, const char* name) 
 
 }  // namespace
 
-bool vst2SetSampleRate(HostedPlugin& plugin, double hz) {
+bool vst2SetSampleRate(Vst2Plugin& plugin, double hz) {
     vst2::AEffect* effect = plugin.effect;
     plugin.sampleRate = static_cast<std::uint32_t>(hz + 0.5);
     dispatch(effect, vst2::effStopProcess);
@@ -100,14 +100,14 @@ bool vst2SetSampleRate(HostedPlugin& plugin, double hz) {
     return true;
 }
 
-bool vst2SaveState(HostedPlugin& plugin, std::vector<std::uint8_t>& out) {
+bool vst2SaveState(Vst2Plugin& plugin, std::vector<std::uint8_t>& out) {
     vst2::AEffect* effect = plugin.effect;
     if (!effect) return false;
     if (hasChunks(effect)) return saveChunk(effect, out);
     return saveParameterList(effect, out);
 }
 
-bool vst2LoadState(HostedPlugin& plugin, const std::uint8_t* data, std::size_t size) {
+bool vst2LoadState(Vst2Plugin& plugin, const std::uint8_t* data, std::size_t size) {
     vst2::AEffect* effect = plugin.effect;
     if (!effect || !data || size == 0) return false;
     if (isParameterList(data, size)) return loadParameterList(effect, data, size);
@@ -118,7 +118,7 @@ bool vst2LoadState(HostedPlugin& plugin, const std::uint8_t* data, std::size_t s
     return true;
 }
 
-bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out) {
+bool vst2ParameterInfo(Vst2Plugin& plugin, std::vector<char>& out) {
     vst2::AEffect* effect = plugin.effect;
     if (!effect) return false;
     const std::int32_t count = effect->numParams;

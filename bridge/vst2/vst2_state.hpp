@@ -7,21 +7,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 namespace ostrevane {
 
-// Needs effect, dispatcher and hz > 0 (the caller checks before pausing).
-bool vst2SetSampleRate(HostedPlugin& plugin, double hz);
+// Needs effect, dispatcher and hz > 0.
+bool vst2SetSampleRate(Vst2Plugin& plugin, double hz);
 
 // The bank chunk for chunk plug-ins, else "OPF0", n and n float32 values.
-bool vst2SaveState(HostedPlugin& plugin, std::vector<std::uint8_t>& out);
+bool vst2SaveState(Vst2Plugin& plugin, std::vector<std::uint8_t>& out);
 
 // "OPF0" data as parameter values, anything else as a chunk. The caller sets
-// applyingHostChanges around it.
-bool vst2LoadState(HostedPlugin& plugin, const std::uint8_t* data, std::size_t size);
+// hostUpdateDepth around it.
+bool vst2LoadState(Vst2Plugin& plugin, const std::uint8_t* data, std::size_t size);
 
 // One "%.6f\t%s\n" line per parameter.
-bool vst2ParameterInfo(HostedPlugin& plugin, std::vector<char>& out);
+bool vst2ParameterInfo(Vst2Plugin& plugin, std::vector<char>& out);
 
 }  // namespace ostrevane

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/log.hpp"
-#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {
 namespace {
@@ -23,7 +23,7 @@ void releaseView(vst3::IPlugView*& view) {
 
 }  // namespace
 
-bool Vst3Foreign::prepareEditor(std::int32_t* width, std::int32_t* height) {
+bool Vst3Plugin::prepareEditor(std::int32_t* width, std::int32_t* height) {
     if (!controller) return false;
     // A view prepared for a show that never attached it is not reused.
     if (view) releaseView(view);
@@ -46,7 +46,7 @@ bool Vst3Foreign::prepareEditor(std::int32_t* width, std::int32_t* height) {
     return true;
 }
 
-bool Vst3Foreign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
+bool Vst3Plugin::attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) {
     if (!view) return false;
     view->setFrame(&frame);
     const int childrenBefore = childWindowCount(parent);
@@ -72,7 +72,7 @@ bool Vst3Foreign::attachEditor(HWND parent, std::int32_t* width, std::int32_t* h
     return true;
 }
 
-void Vst3Foreign::closeEditor() {
+void Vst3Plugin::closeEditor() {
     if (!view) return;
     view->removed();
     view->setFrame(nullptr);

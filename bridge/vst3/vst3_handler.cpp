@@ -3,13 +3,13 @@
 // (normally the command thread).
 #include <windows.h>
 
+#include "core/shared_fields.hpp"
 #include "editor/editor_size.hpp"
-#include "transport/shared_fields.hpp"
-#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {
 
-vst3::tresult Vst3Foreign::Handler::queryInterface(const char* iid, void** obj) {
+vst3::tresult Vst3Plugin::Handler::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::sameUid(iid, vst3::iidIComponentHandler) || vst3::sameUid(iid, vst3::iidFUnknown))
         return vst3host::answerInterface(obj, static_cast<vst3::IComponentHandler*>(this));
@@ -18,7 +18,7 @@ vst3::tresult Vst3Foreign::Handler::queryInterface(const char* iid, void** obj) 
     return vst3host::answerInterface(obj, nullptr);
 }
 
-vst3::tresult Vst3Foreign::Handler::performEdit(vst3::ParamID id, vst3::ParamValue value) {
+vst3::tresult Vst3Plugin::Handler::performEdit(vst3::ParamID id, vst3::ParamValue value) {
     owner_.editRing.push({id, value, 0});
     if (owner_.hostUpdateDepth.load() <= 0 && owner_.shared) {
         protocol::BlockHeader& header = owner_.shared->header;
@@ -28,7 +28,7 @@ vst3::tresult Vst3Foreign::Handler::performEdit(vst3::ParamID id, vst3::ParamVal
     return vst3::kResultOk;
 }
 
-vst3::tresult Vst3Foreign::Handler::restartComponent(std::int32_t flags) {
+vst3::tresult Vst3Plugin::Handler::restartComponent(std::int32_t flags) {
     if (flags & vst3::kLatencyChanged) owner_.latencyDirty = true;
     if ((flags & (vst3::kReloadComponent | vst3::kParamValuesChanged)) && owner_.hostUpdateDepth.load() <= 0 &&
         owner_.shared)
@@ -36,7 +36,7 @@ vst3::tresult Vst3Foreign::Handler::restartComponent(std::int32_t flags) {
     return vst3::kResultOk;
 }
 
-vst3::tresult Vst3Foreign::Frame::resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) {
+vst3::tresult Vst3Plugin::Frame::resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) {
     if (!newSize) return vst3::kInvalidArgument;
     const std::int32_t width = newSize->right - newSize->left;
     const std::int32_t height = newSize->bottom - newSize->top;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/log.hpp"
-#include "foreign/pause.hpp"
+#include "core/shared_fields.hpp"
+#include "hosted/pause.hpp"
 #include "transport/host_parameter_ring.hpp"
-#include "transport/shared_fields.hpp"
-#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_plugin.hpp"
 
 namespace ostrevane {
 namespace {
@@ -45,11 +45,11 @@ std::int64_t samplesOf(double position) noexcept {
 
 }  // namespace
 
-void Vst3Foreign::addChange(vst3::ParamID id, std::int32_t offset, double value) noexcept {
+void Vst3Plugin::addChange(vst3::ParamID id, std::int32_t offset, double value) noexcept {
     inputChanges.add(id, offset, value);
 }
 
-void Vst3Foreign::takeMidi(const protocol::BlockSlot* slot, std::int32_t frames) noexcept {
+void Vst3Plugin::takeMidi(const protocol::BlockSlot* slot, std::int32_t frames) noexcept {
     const std::int32_t lastFrame = std::max(frames, 1) - 1;
     const std::uint32_t count = std::min(slot->eventCount, protocol::kMaxEvents);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -81,7 +81,7 @@ void Vst3Foreign::takeMidi(const protocol::BlockSlot* slot, std::int32_t frames)
 
 // The processor gets every value at offset 0; the controller gets the same
 // value later, from idle.
-void Vst3Foreign::takeHostAutomation(protocol::BlockHeader* header) noexcept {
+void Vst3Plugin::takeHostAutomation(protocol::BlockHeader* header) noexcept {
     drainHostParameters(*header, protocol::kParamRingSize, [&](const protocol::ParamChange& change) {
         const double value = std::clamp(change.value, 0.0, 1.0);
         addChange(change.paramId, 0, value);
@@ -89,7 +89,7 @@ void Vst3Foreign::takeHostAutomation(protocol::BlockHeader* header) noexcept {
     });
 }
 
-void Vst3Foreign::wireBuses(protocol::BlockSlot* slot) noexcept {
+void Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
     std::size_t position = 0;
     for (std::size_t index = 0; index < inputBuses.size(); ++index) {
         Bus& bus = inputBuses[index];
@@ -145,7 +145,7 @@ void Vst3Foreign::wireBuses(protocol::BlockSlot* slot) noexcept {
         outputBusBuffers[index] = outputBuses[index].buffers;
 }
 
-void Vst3Foreign::fillProcessContext(const protocol::BlockSlot* slot) noexcept {
+void Vst3Plugin::fillProcessContext(const protocol::BlockSlot* slot) noexcept {
     vst3::ProcessContext& context = processContext;
     context = vst3::ProcessContext{};
     context.state = vst3::kTimeSigValid | vst3::kBarPositionValid | vst3::kTempoValid |
@@ -168,7 +168,7 @@ void Vst3Foreign::fillProcessContext(const protocol::BlockSlot* slot) noexcept {
     context.timeSigDenominator = timeSigDenominator;
 }
 
-void Vst3Foreign::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+void Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     if (!outputBuses.empty() && outputBuses[0].channels > 0) {
         const std::uint64_t flags = outputBusBuffers[0].silenceFlags;
         if (flags & 1u) clearFloats(slot->outputs[0], frames);
@@ -187,7 +187,7 @@ void Vst3Foreign::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames)
     }
 }
 
-void Vst3Foreign::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+void Vst3Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (!active) return;
     const std::uint32_t frames = std::min(slot->frames, protocol::kMaxFrames);
     inputEvents.clear();
@@ -221,7 +221,7 @@ void Vst3Foreign::process(protocol::BlockHeader* header, protocol::BlockSlot* sl
     honourSilence(slot, frames);
 }
 
-void Vst3Foreign::applyHostAutomationToController() {
+void Vst3Plugin::applyHostAutomationToController() {
     ParameterRingEntry entry{};
     if (!controller) {
         while (controllerRing.pop(entry)) {
@@ -233,12 +233,12 @@ void Vst3Foreign::applyHostAutomationToController() {
     hostUpdateDepth.fetch_sub(1);
 }
 
-void Vst3Foreign::idle() {
+void Vst3Plugin::idle() {
     applyHostAutomationToController();
     switchBuses();
 }
 
-void Vst3Foreign::switchBuses() {
+void Vst3Plugin::switchBuses() {
     if (!shared || !component || !processor) return;
     const std::uint32_t mask = loadShared(shared->header.busEnableMask);
     if (mask == lastHostBusMask) return;

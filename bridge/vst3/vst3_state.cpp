@@ -3,16 +3,16 @@
 // Command thread.
 #include <cstring>
 
-#include "foreign/parameter_line.hpp"
+#include "hosted/parameter_line.hpp"
 #include "ostrevane/protocol/parameter_flags.hpp"
-#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_plugin.hpp"
 #include "vst3/vst3_state_container.hpp"
 #include "vst3/vst3_text.hpp"
 #include "vst3host/memory_stream.hpp"
 
 namespace ostrevane {
 
-bool Vst3Foreign::saveState(std::vector<std::uint8_t>& out) {
+bool Vst3Plugin::saveState(std::vector<std::uint8_t>& out) {
     if (!component) return false;
     applyHostAutomationToController();
     vst3host::MemoryStream componentState;
@@ -23,7 +23,7 @@ bool Vst3Foreign::saveState(std::vector<std::uint8_t>& out) {
     return writeStateContainer(out, componentState.bytes(), withController ? controllerState.bytes() : none);
 }
 
-bool Vst3Foreign::loadState(const std::uint8_t* data, std::size_t size) {
+bool Vst3Plugin::loadState(const std::uint8_t* data, std::size_t size) {
     if (!component) return false;
     const StateParts parts = readStateContainer(data, size);
     vst3host::MemoryStream componentState;
@@ -54,7 +54,7 @@ std::uint32_t parameterFlags(std::int32_t vst3Flags) {
 
 }  // namespace
 
-bool Vst3Foreign::parameterInfo(std::vector<char>& out) {
+bool Vst3Plugin::parameterInfo(std::vector<char>& out) {
     if (!controller) return true;
     applyHostAutomationToController();
     const std::int32_t count = controller->getParameterCount();

@@ -1,6 +1,6 @@
 // The host context given to `initialize` of a plug-in's component and
 // controller, and the interface-support object reached through it. Both live
-// inside their Vst3Foreign. Any thread.
+// inside their Vst3Plugin. Any thread.
 #pragma once
 
 #include "vst3host/host_object.hpp"

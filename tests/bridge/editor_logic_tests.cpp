@@ -6,7 +6,7 @@
 
 #include "editor/editor_size.hpp"
 #include "editor/key_ring.hpp"
-#include "vst2/hosted_plugin.hpp"
+#include "vst2/vst2_plugin.hpp"
 
 using namespace ostrevane;
 
@@ -28,7 +28,7 @@ TEST_CASE("the key ring keeps 64 unread keys and drops the next one") {
 
 TEST_CASE("a published editor size is clamped at 0 and moves the serial once") {
     auto block = std::make_unique<protocol::SharedBlock>();
-    HostedPlugin plugin;
+    Vst2Plugin plugin;
     plugin.shared = block.get();
     recordAndPublishEditorSize(editorSlotsOf(plugin), -5, 300);
     CHECK(plugin.editorWidth == -5);  // recorded as asked

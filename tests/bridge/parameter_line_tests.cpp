@@ -1,7 +1,7 @@
 // The parameter-information line shared by VST3 and CLAP plug-ins.
 #include "doctest.h"
 
-#include "foreign/parameter_line.hpp"
+#include "hosted/parameter_line.hpp"
 
 #include <clocale>
 #include <limits>

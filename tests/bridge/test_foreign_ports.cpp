@@ -1,10 +1,10 @@
-// The output-port list of foreign plug-ins, its publication in the shared
+// The output-port list of VST3 and CLAP plug-ins, its publication in the shared
 // block, the latency publication and the pause handshake with the audio thread.
 #include "doctest.h"
 
-#include "foreign/foreign_plugin.hpp"
-#include "foreign/output_ports.hpp"
-#include "foreign/pause.hpp"
+#include "hosted/hosted_plugin.hpp"
+#include "hosted/output_ports.hpp"
+#include "hosted/pause.hpp"
 
 #include <windows.h>
 
@@ -129,7 +129,7 @@ TEST_CASE("port names are cut at 47 bytes without splitting a UTF-8 character") 
 
 namespace {
 
-class FakePlugin : public ForeignPlugin {
+class FakePlugin : public HostedPlugin {
 public:
     std::int32_t latency = 0;
     int latencyCalls = 0;
@@ -152,7 +152,6 @@ public:
         ++latencyCalls;
         return latency;
     }
-    void describePorts(std::int32_t*, std::int32_t*, std::vector<std::string>*) override {}
 };
 
 }  // namespace
@@ -170,6 +169,12 @@ TEST_CASE("the base members start with their defaults") {
     CHECK_FALSE(plugin.editorOpen);
     CHECK(plugin.pauseRequested.load() == 0);
     CHECK(plugin.inProcess.load() == 0);
+}
+
+TEST_CASE("VST3 and CLAP editors are refused for a missing window first, then for having none") {
+    FakePlugin plugin;  // has no editor
+    CHECK(std::string(plugin.editorRefusal(false)) == "no window");
+    CHECK(std::string(plugin.editorRefusal(true)) == "plug-in has no editor");
 }
 
 TEST_CASE("latency is published once per change, only when dirty, and only with a shared block") {

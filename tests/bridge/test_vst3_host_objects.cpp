@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "vst3/vst3_binary_folder.hpp"
-#include "vst3/vst3_foreign.hpp"
 #include "vst3/vst3_module_path.hpp"
+#include "vst3/vst3_plugin.hpp"
 #include "vst3/vst3_state_container.hpp"
 #include "vst3host/event_list.hpp"
 #include "vst3host/host_application.hpp"
@@ -177,10 +177,10 @@ TEST_CASE("event lists and parameter queues refuse what does not fit") {
 }
 
 TEST_CASE("the handler queues editor edits and tells the host unless the host is the cause") {
-    auto plugin = std::make_unique<Vst3Foreign>();
+    auto plugin = std::make_unique<Vst3Plugin>();
     auto block = std::make_unique<protocol::SharedBlock>();
     plugin->shared = block.get();
-    Vst3Foreign::Handler& handler = plugin->handler;
+    Vst3Plugin::Handler& handler = plugin->handler;
 
     void* answer = nullptr;
     CHECK(handler.queryInterface(iidIComponentHandler2.data(), &answer) == kResultOk);
@@ -238,7 +238,7 @@ TEST_CASE("a resize to nothing changes no size but still reaches the view") {
         tresult OSTREVANE_VST3_CALL canResize() override { return kResultOk; }
         tresult OSTREVANE_VST3_CALL checkSizeConstraint(ViewRect*) override { return kResultOk; }
     } view;
-    auto plugin = std::make_unique<Vst3Foreign>();
+    auto plugin = std::make_unique<Vst3Plugin>();
     auto block = std::make_unique<protocol::SharedBlock>();
     plugin->shared = block.get();
     ViewRect none{10, 10, 10, 10};

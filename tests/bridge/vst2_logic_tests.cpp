@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kinds/plugin_kind.hpp"
 #include "transport/pending_blocks.hpp"
-#include "transport/plugin_kind.hpp"
 #include "vst2/time_info.hpp"
+#include "vst2/vst2_plugin.hpp"
 #include "vst2/vst2_state.hpp"
 
 using namespace ostrevane;
@@ -127,7 +128,7 @@ TEST_CASE("time info derives musical position from the sample position") {
 
 TEST_CASE("parameter-list states restore what fits and refuse what the file lacks") {
     FakeEffect fake({"A", "B", "C"});
-    HostedPlugin plugin;
+    Vst2Plugin plugin;
     plugin.effect = &fake.effect;
 
     std::vector<std::uint8_t> saved;
@@ -158,9 +159,40 @@ TEST_CASE("parameter-list states restore what fits and refuse what the file lack
 TEST_CASE("parameter lines carry a C-locale value and a name without tabs") {
     FakeEffect fake({"Cut\toff", "Res\r\nonance"});
     fake.values = {0.5f, 1.0f};
-    HostedPlugin plugin;
+    Vst2Plugin plugin;
     plugin.effect = &fake.effect;
     std::vector<char> text;
     REQUIRE(vst2ParameterInfo(plugin, text));
     CHECK(std::string(text.begin(), text.end()) == "0.500000\tCut off\n1.000000\tRes  onance\n");
+}
+
+// The editor refusal is what SHOW logs after "showEditor: "; hosts and the
+// end-to-end tests read these words, which VST2 words its own way.
+TEST_CASE("a VST2 editor is refused with the reason the log has always given") {
+    FakeEffect fake({});
+    Vst2Plugin plugin;
+    struct Case {
+        bool effect;
+        bool dispatcher;
+        bool editorFlag;
+        bool hostWindow;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {false, true, true, true, "no plugin / no window"},
+        {true, true, true, false, "no plugin / no window"},
+        {true, false, true, true, "no plugin / no window"},
+        {true, true, false, true, "plugin has no editor flag"},
+        {true, true, true, true, nullptr},
+    };
+    const auto dispatcher = fake.effect.dispatcher;
+    for (const Case& c : cases) {
+        CAPTURE(&c - cases);
+        fake.effect.dispatcher = c.dispatcher ? dispatcher : nullptr;
+        fake.effect.flags = c.editorFlag ? vst2::effFlagsHasEditor : 0;
+        plugin.effect = c.effect ? &fake.effect : nullptr;
+        const char* refusal = plugin.editorRefusal(c.hostWindow);
+        CHECK(std::string(refusal ? refusal : "") == std::string(c.refusal ? c.refusal : ""));
+        CHECK(plugin.hasEditor() == (c.effect && c.dispatcher && c.editorFlag));
+    }
 }

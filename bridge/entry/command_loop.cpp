@@ -1,4 +1,4 @@
-#include "core/command_loop.hpp"
+#include "entry/command_loop.hpp"
 
 #include <windows.h>
 #include <objbase.h>
@@ -8,8 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "commands/command_dispatch.hpp"
 #include "core/command_channel.hpp"
-#include "core/command_dispatch.hpp"
 #include "core/deadline.hpp"
 #include "core/host_pid.hpp"
 #include "core/log.hpp"

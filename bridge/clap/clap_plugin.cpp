@@ -1,4 +1,4 @@
-#include "clap/clap_foreign.hpp"
+#include "clap/clap_plugin.hpp"
 
 #include "clap/clap_entry.hpp"
 #include "clap/clap_host.hpp"
@@ -42,15 +42,15 @@ std::string nameOf(const char (&text)[clap::kNameSize]) {
 
 }  // namespace
 
-ClapForeign::ClapForeign() : host_(makeHostRecord(this)) { noteClapMainThread(); }
+ClapPlugin::ClapPlugin() : host_(makeHostRecord(this)) { noteClapMainThread(); }
 
-ClapForeign* ClapForeign::fromHost(const clap::Host* host) {
-    return host ? static_cast<ClapForeign*>(host->hostData) : nullptr;
+ClapPlugin* ClapPlugin::fromHost(const clap::Host* host) {
+    return host ? static_cast<ClapPlugin*>(host->hostData) : nullptr;
 }
 
-std::unique_ptr<ForeignPlugin> createClapForeign() { return std::make_unique<ClapForeign>(); }
+std::unique_ptr<HostedPlugin> createClapPlugin() { return std::make_unique<ClapPlugin>(); }
 
-bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, std::uint32_t rate,
+bool ClapPlugin::load(const std::wstring& path, const std::string& pluginId, std::uint32_t rate,
                        std::int32_t maxBlock, protocol::SharedBlock* block) {
     sampleRate = rate != 0 ? rate : 44100;
     maxBlockFrames = maxBlock > 0 ? maxBlock : 2048;
@@ -99,7 +99,7 @@ bool ClapForeign::load(const std::wstring& path, const std::string& pluginId, st
 }
 
 // Library, entry, factory, choice, creation and init; false after logging.
-bool ClapForeign::loadPlugin(const std::wstring& path, const std::string& pluginId) {
+bool ClapPlugin::loadPlugin(const std::wstring& path, const std::string& pluginId) {
     const std::string utf8Path = wideToUtf8(path);
     logLine("clap load: LoadLibrary " + utf8Path);
     DWORD error = 0;
@@ -146,7 +146,7 @@ bool ClapForeign::loadPlugin(const std::wstring& path, const std::string& plugin
     return true;
 }
 
-bool ClapForeign::queryExtensions() {
+bool ClapPlugin::queryExtensions() {
     params_ = extensionOf<clap::PluginParams>(plugin_, clap::kExtParams);
     state_ = extensionOf<clap::PluginState>(plugin_, clap::kExtState);
     gui_ = extensionOf<clap::PluginGui>(plugin_, clap::kExtGui);
@@ -185,7 +185,7 @@ bool ClapForeign::queryExtensions() {
     return true;
 }
 
-void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {
+void ClapPlugin::readAudioPorts(const clap::PluginAudioPorts& ports) {
     outputNames_.clear();
     std::vector<bool> readableInputs;
     for (const bool isInput : {true, false}) {
@@ -214,7 +214,7 @@ void ClapForeign::readAudioPorts(const clap::PluginAudioPorts& ports) {
     if (sidechainInput_ < 0 && inputChannelCounts_.size() > 1) sidechainInput_ = mainInput_ == 0 ? 1 : 0;
 }
 
-void ClapForeign::readNotePort(const clap::PluginNotePorts& ports) {
+void ClapPlugin::readNotePort(const clap::PluginNotePorts& ports) {
     if (!ports.count || ports.count(plugin_, true) == 0 || !ports.get) return;
     clap::NotePortInfo info{};
     if (!ports.get(plugin_, 0, true, &info)) return;
@@ -226,7 +226,7 @@ void ClapForeign::readNotePort(const clap::PluginNotePorts& ports) {
 
 // The output channels past the slot's pairs play into scratch buffers and
 // nobody hears them; the host tells its user which ports they belong to.
-ClapForeign::UnheardOutputs ClapForeign::unheardOutputs() const {
+ClapPlugin::UnheardOutputs ClapPlugin::unheardOutputs() const {
     UnheardOutputs unheard;
     for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
         std::size_t channels = 0;
@@ -240,7 +240,7 @@ ClapForeign::UnheardOutputs ClapForeign::unheardOutputs() const {
     return unheard;
 }
 
-void ClapForeign::unload() {
+void ClapPlugin::unload() {
     if (plugin_) {
         if (active_) {
             if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
@@ -257,15 +257,6 @@ void ClapForeign::unload() {
     if (module_) {
         FreeLibrary(module_);
         module_ = nullptr;
-    }
-}
-
-void ClapForeign::describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
-                                std::vector<std::string>* portNameList) {
-    if (inputChannels) *inputChannels = sidechainInput_ >= 0 ? 4 : 2;
-    if (outputChannels) *outputChannels = 2 + 2 * static_cast<std::int32_t>(ports_.size());
-    if (portNameList) {
-        for (const OutputPort& port : ports_) portNameList->push_back(port.name);
     }
 }
 

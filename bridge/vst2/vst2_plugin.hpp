@@ -1,7 +1,8 @@
-// The plug-in side of one instance: the VST2 library and effect with all
-// host-side VST2 state, or, for VST3 and CLAP, the owning pointer to the
-// ForeignPlugin. Its address is the effect's `user` pointer, through which the
-// host callback finds the instance again.
+// The HostedPlugin for VST2 libraries: the library and effect with all
+// host-side VST2 state. Its address is the effect's `user` pointer, through
+// which the host callback finds the instance again. A host update in progress
+// (hostUpdateDepth above 0) keeps the plug-in's automation reports from the
+// host.
 //
 // Threads: created and destroyed by the command thread; the audio thread uses
 // the transport snapshot, the event storage and the handshake flags; the host
@@ -12,10 +13,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "abi/vst2.hpp"
-#include "foreign/foreign_plugin.hpp"
+#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
@@ -45,49 +47,49 @@ struct TransportSnapshot {
     std::int32_t timeSigDenominator = 4;
 };
 
-struct HostedPlugin {
-    HostedPlugin() = default;
-    HostedPlugin(const HostedPlugin&) = delete;
-    HostedPlugin& operator=(const HostedPlugin&) = delete;
+class Vst2Plugin final : public HostedPlugin {
+public:
+    bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
+              std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
+    // Stops and closes the effect and releases the library; nothing for an
+    // effect that never loaded, whose library stays loaded.
+    void unload() override;
+    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    void afterBlocks() noexcept override;
+    bool hasEditor() override;
+    const char* editorRefusal(bool haveHostWindow) override;
+    bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
+    bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
+    void closeEditor() override;
+    void idle() override;
+    // initialDelay changes without notice, so the audio thread reads it
+    // again after every wake-up (afterBlocks) instead of the idle tick.
+    void refreshLatencyOnIdle() override {}
+    bool setSampleRate(double hz) override;
+    bool saveState(std::vector<std::uint8_t>& out) override;
+    bool loadState(const std::uint8_t* data, std::size_t size) override;
+    bool parameterInfo(std::vector<char>& out) override;
+    std::int32_t latencySamples() override;
 
     HMODULE module = nullptr;
     vst2::AEffect* effect = nullptr;
-    protocol::SharedBlock* shared = nullptr;
-    // True while the bridge itself calls setParameter; the plug-in's automation
-    // reports in that time are not passed on to the host.
-    std::atomic<bool> applyingHostChanges{false};
 
     // Latency publication may start on three threads at once: the audio
     // thread's idle work, the command thread after a rate change and any
     // thread of the plug-in through audioMasterIOChanged. One thread publishes
     // at a time; one that finds it busy leaves a recheck (vst2_publish.cpp).
-    std::int32_t reportedLatency = -1;
     std::atomic<bool> latencyPublishing{false};
     std::atomic<bool> latencyRecheck{false};
 
-    HWND editorWindow = nullptr;
-    bool editorOpen = false;
-    std::int32_t editorWidth = 0;
-    std::int32_t editorHeight = 0;
-
-    std::uint32_t sampleRate = 44100;
     std::uint32_t blockSize = 2048;
-
-    // Pause handshake: the command thread sets pauseRequested and waits for
-    // inProcess to clear; the audio thread sets inProcess before it reads
-    // pauseRequested. Both use sequentially consistent exchanges so that at
-    // least one side sees the other.
-    std::atomic<std::uint8_t> pauseRequested{0};
-    std::atomic<std::uint8_t> inProcess{0};
 
     // Transport of the block being processed, answered by audioMasterGetTime
     // (time_info.hpp). The audio thread writes it with transportVersion odd,
-    // so that the plug-in's other threads can take a consistent copy.
+    // so that the plug-in's other threads can take a consistent copy. Calls
+    // on the audio thread (audioThreadId) get `timeInfo` and see the
+    // transport change; every other thread gets a record of its own.
     TransportSnapshot transport;
     std::atomic<std::uint32_t> transportVersion{0};
-    // The instance's audio thread, 0 before it runs. Its calls get `timeInfo`
-    // and see the transport change; every other thread gets a record of its own.
-    std::atomic<DWORD> audioThreadId{0};
     bool lastPlaying = false;      // audio thread only
     vst2::VstTimeInfo timeInfo{};  // audio thread only
     Vst2EventList eventList{};
@@ -99,13 +101,11 @@ struct HostedPlugin {
     // emutls, a locked lookup on every access, which showed in the round trip.
     float silence[protocol::kMaxFrames]{};
     float discard[protocol::kMaxFrames]{};
-
-    std::unique_ptr<ForeignPlugin> foreign;
 };
 
-// The HostedPlugin whose entry point runs on this thread, null at all other
+// The Vst2Plugin whose entry point runs on this thread, null at all other
 // times. Lets the host callback answer calls made before `user` is set.
-HostedPlugin* loadingContext();
-void setLoadingContext(HostedPlugin* plugin);
+Vst2Plugin* loadingContext();
+void setLoadingContext(Vst2Plugin* plugin);
 
 }  // namespace ostrevane

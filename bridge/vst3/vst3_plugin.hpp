@@ -1,4 +1,4 @@
-// The ForeignPlugin for VST3 bundles: loading and bus set-up, processing,
+// The HostedPlugin for VST3 bundles: loading and bus set-up, processing,
 // bus switching, state, parameters and the editor view. One large object that
 // holds all per-block storage inline, so that `process` never allocates.
 //
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "abi/vst3.hpp"
-#include "foreign/foreign_plugin.hpp"
-#include "foreign/output_ports.hpp"
+#include "hosted/hosted_plugin.hpp"
+#include "hosted/output_ports.hpp"
 #include "ostrevane/protocol/block.hpp"
 #include "vst3/parameter_ring.hpp"
 #include "vst3host/event_list.hpp"
@@ -25,13 +25,13 @@
 namespace ostrevane {
 
 // 64-byte aligned, so that the ring indices sit on their own cache lines.
-class alignas(64) Vst3Foreign final : public ForeignPlugin {
+class alignas(64) Vst3Plugin final : public HostedPlugin {
 public:
     // The component handler given to the edit controller: editor edits go to
     // the processor through editRing and are announced to the host.
     class Handler final : public vst3::IComponentHandler, public vst3::IComponentHandler2 {
     public:
-        explicit Handler(Vst3Foreign& owner) : owner_(owner) {}
+        explicit Handler(Vst3Plugin& owner) : owner_(owner) {}
         vst3::tresult OSTREVANE_VST3_CALL queryInterface(const char* iid, void** obj) override;
         std::uint32_t OSTREVANE_VST3_CALL addRef() override { return 1000; }
         std::uint32_t OSTREVANE_VST3_CALL release() override { return 1000; }
@@ -45,22 +45,22 @@ public:
         vst3::tresult OSTREVANE_VST3_CALL finishGroupEdit() override { return vst3::kResultOk; }
 
     private:
-        Vst3Foreign& owner_;
+        Vst3Plugin& owner_;
     };
 
     // The plug frame given to the editor view: resize requests.
     class Frame final : public vst3host::EmbeddedObject<vst3::IPlugFrame, vst3::iidIPlugFrame> {
     public:
-        explicit Frame(Vst3Foreign& owner) : owner_(owner) {}
+        explicit Frame(Vst3Plugin& owner) : owner_(owner) {}
         vst3::tresult OSTREVANE_VST3_CALL resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) override;
 
     private:
-        Vst3Foreign& owner_;
+        Vst3Plugin& owner_;
     };
 
-    Vst3Foreign() = default;
-    Vst3Foreign(const Vst3Foreign&) = delete;
-    Vst3Foreign& operator=(const Vst3Foreign&) = delete;
+    Vst3Plugin() = default;
+    Vst3Plugin(const Vst3Plugin&) = delete;
+    Vst3Plugin& operator=(const Vst3Plugin&) = delete;
 
     bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
               std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
@@ -76,8 +76,6 @@ public:
     bool loadState(const std::uint8_t* data, std::size_t size) override;
     bool parameterInfo(std::vector<char>& out) override;
     std::int32_t latencySamples() override;
-    void describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
-                       std::vector<std::string>* portNameList) override;
 
     struct Bus {
         std::int32_t channels = 0;

@@ -1,6 +1,6 @@
-#include "foreign/output_ports.hpp"
+#include "hosted/output_ports.hpp"
 
-#include "foreign/foreign_plugin.hpp"
+#include "hosted/hosted_plugin.hpp"
 
 #include <atomic>
 #include <cstring>
@@ -51,7 +51,7 @@ void publishPluginChannels(protocol::BlockHeader& header, const PluginChannels& 
     header.pluginMainOutputs = channels.mainOutputs;
 }
 
-void publishLatency(ForeignPlugin& plugin, std::int32_t latency) {
+void publishLatency(HostedPlugin& plugin, std::int32_t latency) {
     // The header's latency is never negative (a uint32 latency above 2^31
     // arrives here negative); without the clamp a -1 would also match the
     // initial reportedLatency and never be published at all.
@@ -64,7 +64,7 @@ void publishLatency(ForeignPlugin& plugin, std::int32_t latency) {
     std::atomic_ref(header.latencySerial).fetch_add(1, std::memory_order_acq_rel);
 }
 
-void refreshLatency(ForeignPlugin& plugin) {
+void refreshLatency(HostedPlugin& plugin) {
     if (!plugin.latencyDirty) return;
     plugin.latencyDirty = false;
     publishLatency(plugin, plugin.latencySamples());

@@ -10,7 +10,7 @@
 
 namespace ostrevane {
 
-class ForeignPlugin;
+class HostedPlugin;
 
 // Command thread. Requests the pause, then polls inProcess up to 500 times,
 // sleeping 1 ms after each poll that finds the audio thread inside; after that
@@ -18,8 +18,7 @@ class ForeignPlugin;
 // called.
 class AudioPause {
 public:
-    AudioPause(std::atomic<std::uint8_t>& pauseRequested, const std::atomic<std::uint8_t>& inProcess) noexcept;
-    explicit AudioPause(ForeignPlugin& plugin) noexcept;
+    explicit AudioPause(HostedPlugin& plugin) noexcept;
     ~AudioPause();
     AudioPause(const AudioPause&) = delete;
     AudioPause& operator=(const AudioPause&) = delete;

@@ -1,4 +1,4 @@
-#include "transport/plugin_kind.hpp"
+#include "kinds/plugin_kind.hpp"
 
 namespace ostrevane {
 namespace {

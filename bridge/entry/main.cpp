@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/bridge_args.hpp"
-#include "core/command_loop.hpp"
 #include "core/host_pid.hpp"
 #include "core/linux_syscalls.hpp"
 #include "core/log.hpp"
-#include "core/probe.hpp"
 #include "core/text.hpp"
+#include "entry/command_loop.hpp"
+#include "entry/probe_mode.hpp"
 
 int main() {
     using namespace ostrevane;

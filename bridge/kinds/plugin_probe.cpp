@@ -1,4 +1,4 @@
-#include "transport/plugin_probe.hpp"
+#include "kinds/plugin_probe.hpp"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include "core/probe_codes.hpp"
 #include "core/text.hpp"
 #include "crashguard/crash_guard.hpp"
-#include "transport/plugin_kind.hpp"
+#include "kinds/plugin_kind.hpp"
 #include "vst2/vst2_loader.hpp"
 #include "vst2/vst2_probe.hpp"
 #include "vst3/vst3_module_path.hpp"
@@ -25,11 +25,18 @@ HMODULE loadGuarded(const std::wstring& path) {
     return module;
 }
 
+int probeVst2Library(const std::wstring& dosPath) {
+    HMODULE module = loadGuarded(dosPath);
+    if (module == nullptr) return kProbeUnusable;
+    const vst2::EntryProc entry = findVst2EntryPoint(module);
+    return entry != nullptr ? probeVst2(entry) : kProbeUnusable;
+}
+
 }  // namespace
 
-int probeForeign(const std::wstring& dosPath) {
+int probePlugin(const std::wstring& dosPath) {
     switch (pluginKindOf(dosPath)) {
-    case PluginKind::vst2: return kProbeVst2Path;
+    case PluginKind::vst2: return probeVst2Library(dosPath);
     case PluginKind::vst3: {
         const std::wstring library = resolveVst3Module(dosPath);
         HMODULE module = library.empty() ? nullptr : loadGuarded(library);
@@ -41,13 +48,6 @@ int probeForeign(const std::wstring& dosPath) {
     }
     }
     return kProbeUnusable;
-}
-
-int probeVst2Library(const std::wstring& dosPath) {
-    HMODULE module = loadGuarded(dosPath);
-    if (module == nullptr) return kProbeUnusable;
-    const vst2::EntryProc entry = findVst2EntryPoint(module);
-    return entry != nullptr ? probeVst2(entry) : kProbeUnusable;
 }
 
 }  // namespace ostrevane

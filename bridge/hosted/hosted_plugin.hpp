@@ -1,11 +1,12 @@
-// The interface through which the bridge core drives every plug-in that is not
-// a VST2 plug-in (VST3, CLAP). The instance owns the object and deletes it
-// through the virtual destructor.
+// The interface through which the bridge drives a plug-in of any kind (VST2,
+// VST3, CLAP); one implementation per kind, each in the kind's folder. The
+// instance owns the object and deletes it through the virtual destructor.
 //
-// Threads: the command thread calls every operation but `process` (and the
-// teardown path, after the audio thread has stopped); the instance's audio
-// thread calls only `process`, inside its `inProcess` window and only while
-// `pauseRequested` is 0. No lock is held around any plug-in call.
+// Threads: the command thread calls every operation but `process` and
+// `afterBlocks` (and the teardown path, after the audio thread has stopped);
+// the instance's audio thread calls `process`, inside its `inProcess` window
+// and only while `pauseRequested` is 0, and `afterBlocks`. No lock is held
+// around any plug-in call.
 #pragma once
 
 #include "ostrevane/protocol/block.hpp"
@@ -20,9 +21,12 @@
 
 namespace ostrevane {
 
-class ForeignPlugin {
+class HostedPlugin {
 public:
-    virtual ~ForeignPlugin() = default;
+    HostedPlugin() = default;
+    HostedPlugin(const HostedPlugin&) = delete;
+    HostedPlugin& operator=(const HostedPlugin&) = delete;
+    virtual ~HostedPlugin() = default;
 
     // Opens the file and brings the plug-in to the processing state; a zero
     // rate means 44100, a zero block size 2048. An empty or unusable id picks
@@ -34,7 +38,14 @@ public:
     virtual void unload() = 0;
     // Audio thread. The output channels are zeroed for the block's frames.
     virtual void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) = 0;
+    // Audio thread, after each wake-up once the ring holds nothing more to
+    // serve (at least every 10 ms), outside any crash guard: no plug-in calls.
+    virtual void afterBlocks() noexcept {}
     virtual bool hasEditor() = 0;
+    // Why the editor cannot be shown into the host's window, for the log line
+    // "showEditor: <reason>"; null when it can. haveHostWindow: the host gave
+    // a window that is not 0.
+    virtual const char* editorRefusal(bool haveHostWindow);
     // May overwrite width and height with the attached editor's size; on
     // failure the prepared editor is released.
     virtual bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) = 0;
@@ -42,15 +53,14 @@ public:
     virtual bool prepareEditor(std::int32_t* width, std::int32_t* height) = 0;
     virtual void closeEditor() = 0;
     virtual void idle() = 0;  // every 16 ms
+    // After each idle(): publishes the latency when latencyDirty says that it
+    // may have changed (refreshLatency in output_ports.hpp).
+    virtual void refreshLatencyOnIdle();
     virtual bool setSampleRate(double hz) = 0;
     virtual bool saveState(std::vector<std::uint8_t>& out) = 0;  // appends to an emptied vector
     virtual bool loadState(const std::uint8_t* data, std::size_t size) = 0;
     virtual bool parameterInfo(std::vector<char>& out) = 0;  // appends to an emptied vector
     virtual std::int32_t latencySamples() = 0;
-    // inputChannels 4 with a sidechain, else 2; outputChannels 2 + 2 x extra
-    // ports; the extra ports' names are appended. The core does not call it.
-    virtual void describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
-                               std::vector<std::string>* portNameList) = 0;
 
     protocol::SharedBlock* shared = nullptr;  // null: nothing is published
     std::uint32_t sampleRate = 44100;
@@ -62,6 +72,8 @@ public:
     // Host-originated updates in progress; change notifications from the
     // plug-in are not passed on while it is above 0.
     std::atomic<std::int32_t> hostUpdateDepth{0};
+    // The instance's audio thread, 0 before it runs.
+    std::atomic<DWORD> audioThreadId{0};
     HWND editorWindow = nullptr;
     bool editorOpen = false;  // implies editorWindow
     std::int32_t editorWidth = 0;

@@ -1,4 +1,4 @@
-#include "foreign/parameter_line.hpp"
+#include "hosted/parameter_line.hpp"
 
 #include <charconv>
 #include <cstddef>

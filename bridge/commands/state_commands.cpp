@@ -1,4 +1,4 @@
-#include "core/state_commands.hpp"
+#include "commands/state_commands.hpp"
 
 #include <windows.h>
 
@@ -7,10 +7,10 @@
 
 #include "core/host_pid.hpp"
 #include "core/log.hpp"
+#include "core/shared_fields.hpp"
 #include "core/text.hpp"
 #include "ostrevane/protocol/names.hpp"
 #include "transport/instance_operations.hpp"
-#include "transport/shared_fields.hpp"
 
 namespace ostrevane {
 namespace {

@@ -1,4 +1,4 @@
-// ClapForeign: the ForeignPlugin that hosts one plug-in out of a CLAP file.
+// ClapPlugin: the HostedPlugin that hosts one plug-in out of a CLAP file.
 //
 // Threads: the command thread is the CLAP main thread (load, unload, idle,
 // state, parameters, editor); the instance's audio thread calls only
@@ -20,17 +20,17 @@
 #include "abi/clap_extensions.hpp"
 #include "clap/clap_event_list.hpp"
 #include "clap/clap_timers.hpp"
-#include "foreign/foreign_plugin.hpp"
-#include "foreign/output_ports.hpp"
+#include "hosted/hosted_plugin.hpp"
+#include "hosted/output_ports.hpp"
 
 namespace ostrevane {
 
-class ClapForeign final : public ForeignPlugin {
+class ClapPlugin final : public HostedPlugin {
 public:
-    ClapForeign();
-    ~ClapForeign() override = default;
-    ClapForeign(const ClapForeign&) = delete;
-    ClapForeign& operator=(const ClapForeign&) = delete;
+    ClapPlugin();
+    ~ClapPlugin() override = default;
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
 
     bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
               std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
@@ -46,12 +46,10 @@ public:
     bool loadState(const std::uint8_t* data, std::size_t size) override;
     bool parameterInfo(std::vector<char>& out) override;
     std::int32_t latencySamples() override;
-    void describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
-                       std::vector<std::string>* portNameList) override;
 
     // ---- used by the host functions (clap_host.cpp) ----
 
-    static ClapForeign* fromHost(const clap::Host* host);
+    static ClapPlugin* fromHost(const clap::Host* host);
 
     // Any thread: consumed by the next idle.
     std::atomic<bool> restartRequested{false};
@@ -137,6 +135,6 @@ private:
     std::unique_ptr<float[]> outputScratch_;
 };
 
-std::unique_ptr<ForeignPlugin> createClapForeign();
+std::unique_ptr<HostedPlugin> createClapPlugin();
 
 }  // namespace ostrevane

@@ -1,7 +1,8 @@
-#include "core/command_dispatch.hpp"
+#include "commands/command_dispatch.hpp"
 
+#include "commands/load_instance.hpp"
+#include "commands/state_commands.hpp"
 #include "core/log.hpp"
-#include "core/state_commands.hpp"
 #include "editor/show_editor.hpp"
 
 namespace ostrevane {
@@ -11,9 +12,11 @@ std::string idTag(const char* word, unsigned id) {
     return std::string(word) + " id=" + std::to_string(id);
 }
 
+// An instance whose plug-in was made, loaded or not.
 InstanceRuntime* find(InstanceTable& table, unsigned id) {
     const auto entry = table.find(id);
-    return entry != table.end() ? entry->second.get() : nullptr;
+    if (entry == table.end() || !entry->second || !entry->second->plugin) return nullptr;
+    return entry->second.get();
 }
 
 void show(InstanceTable& table, unsigned id, std::uint64_t hostWindow) {
@@ -26,7 +29,7 @@ void show(InstanceTable& table, unsigned id, std::uint64_t hostWindow) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     LoadFault fault;
-    if (showEditor(instance->plugin, hostWindow, width, height, instance->ipc.shared, fault)) {
+    if (showEditor(*instance->plugin, hostWindow, width, height, instance->ipc.shared, fault)) {
         logLine(tag + " ok " + std::to_string(width) + "x" + std::to_string(height));
     } else if (fault.valid) {
         logLine(tag + " FAULTED " + describeFault(fault) + " (editor unavailable, plugin kept)");
@@ -36,7 +39,7 @@ void show(InstanceTable& table, unsigned id, std::uint64_t hostWindow) {
 }
 
 void embedded(InstanceTable& table, unsigned id) {
-    if (InstanceRuntime* instance = find(table, id)) refreshEmbeddedEditor(instance->plugin);
+    if (InstanceRuntime* instance = find(table, id)) refreshEmbeddedEditor(*instance->plugin);
     logLine(idTag("EMBEDDED", id));
 }
 
@@ -45,7 +48,7 @@ void embedded(InstanceTable& table, unsigned id) {
 void hide(InstanceTable& table, unsigned id) {
     if (InstanceRuntime* instance = find(table, id)) {
         LoadFault fault;
-        if (!guardedCall(fault, [&] { hideEditor(instance->plugin); }))
+        if (!guardedCall(fault, [&] { hideEditor(*instance->plugin); }))
             logLine(idTag("HIDE", id) + " FAULTED " + describeFault(fault));
     }
     logLine(idTag("HIDE", id));

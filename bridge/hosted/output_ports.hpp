@@ -1,4 +1,4 @@
-// The extra output ports of a foreign plug-in (every output channel pair
+// The extra output ports of a VST3 or CLAP plug-in (every output channel pair
 // beyond the main stereo pair, at most seven) and the publication of the port
 // layout and latency in the shared block. Command thread.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace ostrevane {
 
-class ForeignPlugin;
+class HostedPlugin;
 
 inline constexpr std::size_t kMaxOutputPorts = protocol::kPortNameCount;
 
@@ -50,9 +50,9 @@ void publishPluginChannels(protocol::BlockHeader& header, const PluginChannels& 
 
 // Publishes latency (value, then serial; negative as 0) when it differs from
 // the plug-in's reportedLatency and the plug-in has a shared block.
-void publishLatency(ForeignPlugin& plugin, std::int32_t latency);
+void publishLatency(HostedPlugin& plugin, std::int32_t latency);
 
 // The idle-tick step: if latencyDirty, clear it and publish latencySamples().
-void refreshLatency(ForeignPlugin& plugin);
+void refreshLatency(HostedPlugin& plugin);
 
 }  // namespace ostrevane

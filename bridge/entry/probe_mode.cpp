@@ -1,4 +1,4 @@
-#include "core/probe.hpp"
+#include "entry/probe_mode.hpp"
 
 #include <windows.h>
 
@@ -6,9 +6,9 @@
 #include "core/paths.hpp"
 #include "core/probe_codes.hpp"
 #include "core/text.hpp"
+#include "kinds/plugin_probe.hpp"
 #include "silentdialogs/message_box_interception.hpp"
 #include "silentdialogs/silencer.hpp"
-#include "transport/plugin_probe.hpp"
 
 namespace ostrevane {
 namespace {
@@ -27,8 +27,7 @@ int runProbe(const std::wstring& path) {
         silencer.start();
 
         const std::wstring dosPath = path.starts_with(L'/') ? unixToDosPath(wideToUtf8(path)) : path;
-        code = probeForeign(dosPath);
-        if (code == kProbeVst2Path) code = probeVst2Library(dosPath);
+        code = probePlugin(dosPath);
     }
     logLine("probe: " + wideToUtf8(path) + " -> " + std::to_string(code));
     return code;

@@ -1,4 +1,4 @@
-#include "vst3/vst3_foreign.hpp"
+#include "vst3/vst3_plugin.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -75,7 +75,7 @@ void connectPoints(vst3::IComponent* component, vst3::IEditController* controlle
 
 }  // namespace
 
-bool Vst3Foreign::load(const std::wstring& path, const std::string& pluginId, std::uint32_t rate,
+bool Vst3Plugin::load(const std::wstring& path, const std::string& pluginId, std::uint32_t rate,
                        std::int32_t blockFrames, protocol::SharedBlock* block) {
     sampleRate = rate != 0 ? rate : 44100;
     maxBlockFrames = blockFrames != 0 ? blockFrames : 2048;
@@ -99,7 +99,7 @@ bool Vst3Foreign::load(const std::wstring& path, const std::string& pluginId, st
     return true;
 }
 
-bool Vst3Foreign::loadSteps(const std::wstring& path, const std::string& pluginId) {
+bool Vst3Plugin::loadSteps(const std::wstring& path, const std::string& pluginId) {
     const std::wstring library = resolveVst3Module(path);
     if (library.empty()) {
         logLine("vst3 load: no binary for this architecture in " + wideToUtf8(path));
@@ -149,7 +149,7 @@ bool Vst3Foreign::loadSteps(const std::wstring& path, const std::string& pluginI
     return startProcessing();
 }
 
-bool Vst3Foreign::chooseClass(const std::string& pluginId) {
+bool Vst3Plugin::chooseClass(const std::string& pluginId) {
     char wanted[16];
     const bool particular = parseClassId(pluginId, wanted);
     const std::int32_t count = factory->countClasses();
@@ -181,7 +181,7 @@ bool Vst3Foreign::chooseClass(const std::string& pluginId) {
     return component != nullptr;
 }
 
-void Vst3Foreign::findController() {
+void Vst3Plugin::findController() {
     logStep("edit controller");
     controller = queryPlugin<vst3::IEditController>(component, vst3::iidIEditController);
     if (controller) return;
@@ -209,7 +209,7 @@ void Vst3Foreign::findController() {
 
 // Many controllers have no editor and say so only by returning no view (JUCE
 // plug-ins without one); a view that cannot live in a HWND is no editor here.
-void Vst3Foreign::probeEditorView() {
+void Vst3Plugin::probeEditorView() {
     logStep("editor view");
     vst3::IPlugView* probe = controller->createView(vst3::kEditorViewType);
     if (!probe) {
@@ -221,7 +221,7 @@ void Vst3Foreign::probeEditorView() {
     probe->release();
 }
 
-void Vst3Foreign::readMidiMapping() {
+void Vst3Plugin::readMidiMapping() {
     auto* mapping = queryPlugin<vst3::IMidiMapping>(controller, vst3::iidIMidiMapping);
     if (!mapping) return;
     vst3::ParamID id = 0;
@@ -238,7 +238,7 @@ void Vst3Foreign::readMidiMapping() {
     mapping->release();
 }
 
-void Vst3Foreign::setUpBuses() {
+void Vst3Plugin::setUpBuses() {
     logStep("buses");
     const std::int32_t inputCount = std::max(component->getBusCount(vst3::kAudio, vst3::kInput), 0);
     const std::int32_t outputCount = std::max(component->getBusCount(vst3::kAudio, vst3::kOutput), 0);
@@ -312,7 +312,7 @@ void Vst3Foreign::setUpBuses() {
     outputBusBuffers.assign(outputBuses.size() + 1, vst3::AudioBusBuffers{});
 }
 
-bool Vst3Foreign::startProcessing() {
+bool Vst3Plugin::startProcessing() {
     if (!processor) {
         logLine("vst3: setupProcessing FAILED");
         return false;
@@ -344,21 +344,21 @@ bool Vst3Foreign::startProcessing() {
     return true;
 }
 
-void Vst3Foreign::stopProcessing() {
+void Vst3Plugin::stopProcessing() {
     if (!active) return;
     processor->setProcessing(false);
     component->setActive(false);
     active = false;
 }
 
-bool Vst3Foreign::setSampleRate(double hz) {
+bool Vst3Plugin::setSampleRate(double hz) {
     if (!processor) return false;
     stopProcessing();
     sampleRate = static_cast<std::uint32_t>(hz + 0.5);
     return startProcessing();
 }
 
-void Vst3Foreign::unload() {
+void Vst3Plugin::unload() {
     if (active && processor && component) stopProcessing();
     active = false;
     releaseAndClear(view);
@@ -385,16 +385,8 @@ void Vst3Foreign::unload() {
     }
 }
 
-std::int32_t Vst3Foreign::latencySamples() {
+std::int32_t Vst3Plugin::latencySamples() {
     return processor ? static_cast<std::int32_t>(processor->getLatencySamples()) : 0;
-}
-
-void Vst3Foreign::describePorts(std::int32_t* inputChannels, std::int32_t* outputChannels,
-                                std::vector<std::string>* portNameList) {
-    if (inputChannels) *inputChannels = sidechainBus >= 0 ? 4 : 2;
-    if (outputChannels) *outputChannels = 2 + 2 * static_cast<std::int32_t>(ports.size());
-    if (portNameList)
-        for (const OutputPort& port : ports) portNameList->push_back(port.name);
 }
 
 }  // namespace ostrevane

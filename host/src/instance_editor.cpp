@@ -1,0 +1,78 @@
+// Instance: opening, embedding and closing the plug-in's editor, on the
+// command thread.
+#include <ostrevane/instance.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <thread>
+
+#include <ostrevane/bridge.hpp>
+#include <ostrevane/errors.hpp>
+
+#include "instance_support.hpp"
+
+namespace ostrevane {
+
+using detail::acquire;
+using detail::Clock;
+using detail::idText;
+
+EditorSize Instance::requestEditor(std::uint64_t parent, std::chrono::milliseconds timeout) {
+    auto& h = header();
+    const auto mark = bridge_.log().size();
+    bridge_.send("SHOW " + idText(id_) + " " + std::to_string(parent));
+    const std::string prefix = "SHOW id=" + idText(id_) + " ";
+    const auto deadline = Clock::now() + timeout;
+    // Only the answer says that the X11 window is published: a plug-in may
+    // publish a size from inside its own opening, before the window id.
+    for (;;) {
+        const auto messages = bridge_.log().messagesFrom(mark);
+        const auto answer = std::find_if(messages.begin(), messages.end(),
+                                         [&](const std::string& m) { return m.starts_with(prefix); });
+        if (answer != messages.end()) {
+            if (answer->starts_with(prefix + "ok ")) break;
+            if (answer->starts_with(prefix + "no such instance"))
+                throw Error("The bridge does not know " + describe() +
+                            " for SHOW; it has been unloaded or the bridge was restarted, so load it again.");
+            if (answer->find(" FAULTED ") != std::string::npos)
+                throw Error("The editor of " + describe() + " crashed while opening (" + *answer +
+                            "); the plug-in goes on processing, but its editor cannot be shown.");
+            // The reason is the bridge's line just before the answer.
+            const std::string reason = answer != messages.begin() ? " (" + *std::prev(answer) + ")" : "";
+            throw Error("The bridge could not open the editor of " + describe() + reason +
+                        "; the plug-in may have no editor.");
+        }
+        if (Clock::now() >= deadline)
+            throw TimeoutError("SHOW for " + describe() + " got no answer within " + std::to_string(timeout.count()) +
+                               " ms; the plug-in may hang while opening its editor.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {acquire(h.editorWidth), acquire(h.editorHeight)};
+}
+
+EditorEmbedding& Instance::showEditor(std::uint64_t parent, const EmbedOptions& options) {
+    if (editor_ && editor_->parent() == parent) return *editor_;
+    hideEditor();
+    const EditorSize size = requestEditor(parent, options.timeout);
+    try {
+        const std::uint32_t window = acquire(header().x11Window);
+        if (window == 0)
+            throw Error("Wine gave the editor of " + describe() +
+                        " no X11 window; run the bridge with DISPLAY set, under Wine's X11 driver.");
+        editor_ = std::make_unique<EditorEmbedding>(header(), window, parent, size, options);
+    } catch (...) {
+        try { bridge_.send("HIDE " + idText(id_)); } catch (...) {}
+        throw;
+    }
+    bridge_.send("EMBEDDED " + idText(id_));
+    return *editor_;
+}
+
+void Instance::hideEditor() {
+    if (!editor_) return;
+    // The window leaves the parent before the bridge destroys it.
+    editor_.reset();
+    if (!bridge_.exitCode()) bridge_.send("HIDE " + idText(id_));
+}
+
+}  // namespace ostrevane

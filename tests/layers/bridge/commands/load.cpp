@@ -1,0 +1,2 @@
+// Wrong: a command names a plug-in kind.
+#include "vst2/plugin.hpp"

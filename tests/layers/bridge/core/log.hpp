@@ -1,0 +1,2 @@
+// Wrong: the floor reaches up into the transport.
+#include "transport/runtime.hpp"

@@ -1,0 +1,2 @@
+// Right: the factory may name every kind.
+#include "vst2/plugin.hpp"
