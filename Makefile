@@ -36,10 +36,11 @@ install: build
 
 # Builds and runs the benchmarks: a table on stdout, the figures in JSON.
 bench: build-tests
-	@cmake --build $(BUILD) --target ostrevane_bench ostrevane_lv2_bench ostrevane_vst3_bench -j$(JOBS)
+	@cmake --build $(BUILD) --target ostrevane_bench ostrevane_lv2_bench ostrevane_vst3_bench ostrevane_clap_bench -j$(JOBS)
 	@$(BUILD)/bench/ostrevane_bench --json $(BUILD)/bench/results.json
 	@$(BUILD)/bench/ostrevane_lv2_bench
 	@$(BUILD)/bench/ostrevane_vst3_bench
+	@$(BUILD)/bench/ostrevane_clap_bench
 
 # Fuzzes the code that reads what hosts and plug-ins hand over, natively with
 # clang and libFuzzer, FUZZ_SECONDS (30) per target. Not part of `make test`.

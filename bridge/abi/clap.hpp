@@ -1,11 +1,22 @@
 // Our own declarations of the CLAP 1.2 core binary interface (entry, factory,
 // host and plug-in records, processing, events, streams), for i686 and x86_64
-// Windows. Every size and offset is pinned at the end of the file. Every
-// function pointer is __cdecl (x64 has one convention and ignores it).
+// Windows, where the bridge hosts plug-ins, and for x86_64 Linux, where the
+// wrapper is one. Every size and offset is pinned at the end of the file; the
+// x86_64 figures hold for both systems. On Windows every function pointer is
+// __cdecl (x64 has one convention and ignores it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(_WIN32)
+#define OSTREVANE_CLAP_ABI __cdecl
+#elif defined(__x86_64__)
+#define OSTREVANE_CLAP_ABI
+#else
+// 32-bit Linux aligns doubles inside records to 4, unlike every layout below.
+#error "CLAP on Linux is declared for x86_64 only"
+#endif
 
 namespace ostrevane::clap {
 
@@ -31,6 +42,10 @@ inline constexpr std::int32_t kProcessSleep = 4;
 inline constexpr char kEntrySymbol[] = "clap_entry";
 inline constexpr char kPluginFactoryId[] = "clap.plugin-factory";
 
+// Descriptor features: the main categories a plug-in names.
+inline constexpr char kFeatureInstrument[] = "instrument";
+inline constexpr char kFeatureAudioEffect[] = "audio-effect";
+
 struct Version {
     std::uint32_t major;
     std::uint32_t minor;
@@ -40,9 +55,9 @@ struct Version {
 // The data object a CLAP file exports as "clap_entry".
 struct PluginEntry {
     Version clapVersion;
-    bool(__cdecl* init)(const char* pluginPath);
-    void(__cdecl* deinit)();
-    const void*(__cdecl* getFactory)(const char* factoryId);
+    bool(OSTREVANE_CLAP_ABI* init)(const char* pluginPath);
+    void(OSTREVANE_CLAP_ABI* deinit)();
+    const void*(OSTREVANE_CLAP_ABI* getFactory)(const char* factoryId);
 };
 
 struct PluginDescriptor {
@@ -62,9 +77,9 @@ struct Host;
 struct Plugin;
 
 struct PluginFactory {
-    std::uint32_t(__cdecl* getPluginCount)(const PluginFactory* factory);
-    const PluginDescriptor*(__cdecl* getPluginDescriptor)(const PluginFactory* factory, std::uint32_t index);
-    const Plugin*(__cdecl* createPlugin)(const PluginFactory* factory, const Host* host, const char* pluginId);
+    std::uint32_t(OSTREVANE_CLAP_ABI* getPluginCount)(const PluginFactory* factory);
+    const PluginDescriptor*(OSTREVANE_CLAP_ABI* getPluginDescriptor)(const PluginFactory* factory, std::uint32_t index);
+    const Plugin*(OSTREVANE_CLAP_ABI* createPlugin)(const PluginFactory* factory, const Host* host, const char* pluginId);
 };
 
 // Provided by the host; must stay at one address for the plug-in's life.
@@ -75,10 +90,10 @@ struct Host {
     const char* vendor;
     const char* url;
     const char* version;
-    const void*(__cdecl* getExtension)(const Host* host, const char* extensionId);
-    void(__cdecl* requestRestart)(const Host* host);
-    void(__cdecl* requestProcess)(const Host* host);
-    void(__cdecl* requestCallback)(const Host* host);
+    const void*(OSTREVANE_CLAP_ABI* getExtension)(const Host* host, const char* extensionId);
+    void(OSTREVANE_CLAP_ABI* requestRestart)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* requestProcess)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* requestCallback)(const Host* host);
 };
 
 struct Process;
@@ -86,17 +101,17 @@ struct Process;
 struct Plugin {
     const PluginDescriptor* desc;
     void* pluginData;
-    bool(__cdecl* init)(const Plugin* plugin);
-    void(__cdecl* destroy)(const Plugin* plugin);
-    bool(__cdecl* activate)(const Plugin* plugin, double sampleRate, std::uint32_t minFrames,
+    bool(OSTREVANE_CLAP_ABI* init)(const Plugin* plugin);
+    void(OSTREVANE_CLAP_ABI* destroy)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* activate)(const Plugin* plugin, double sampleRate, std::uint32_t minFrames,
                             std::uint32_t maxFrames);
-    void(__cdecl* deactivate)(const Plugin* plugin);
-    bool(__cdecl* startProcessing)(const Plugin* plugin);
-    void(__cdecl* stopProcessing)(const Plugin* plugin);
-    void(__cdecl* reset)(const Plugin* plugin);
-    std::int32_t(__cdecl* process)(const Plugin* plugin, const Process* process);
-    const void*(__cdecl* getExtension)(const Plugin* plugin, const char* extensionId);
-    void(__cdecl* onMainThread)(const Plugin* plugin);
+    void(OSTREVANE_CLAP_ABI* deactivate)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* startProcessing)(const Plugin* plugin);
+    void(OSTREVANE_CLAP_ABI* stopProcessing)(const Plugin* plugin);
+    void(OSTREVANE_CLAP_ABI* reset)(const Plugin* plugin);
+    std::int32_t(OSTREVANE_CLAP_ABI* process)(const Plugin* plugin, const Process* process);
+    const void*(OSTREVANE_CLAP_ABI* getExtension)(const Plugin* plugin, const char* extensionId);
+    void(OSTREVANE_CLAP_ABI* onMainThread)(const Plugin* plugin);
 };
 
 // ---- events -------------------------------------------------------------
@@ -230,13 +245,13 @@ struct EventMidi2 {
 
 struct InputEvents {
     void* ctx;
-    std::uint32_t(__cdecl* size)(const InputEvents* list);
-    const EventHeader*(__cdecl* get)(const InputEvents* list, std::uint32_t index);
+    std::uint32_t(OSTREVANE_CLAP_ABI* size)(const InputEvents* list);
+    const EventHeader*(OSTREVANE_CLAP_ABI* get)(const InputEvents* list, std::uint32_t index);
 };
 
 struct OutputEvents {
     void* ctx;
-    bool(__cdecl* tryPush)(const OutputEvents* list, const EventHeader* event);
+    bool(OSTREVANE_CLAP_ABI* tryPush)(const OutputEvents* list, const EventHeader* event);
 };
 
 // ---- processing ---------------------------------------------------------
@@ -266,13 +281,13 @@ struct Process {
 struct InputStream {
     void* ctx;
     // Bytes read; 0 at the end, -1 on error.
-    std::int64_t(__cdecl* read)(const InputStream* stream, void* buffer, std::uint64_t size);
+    std::int64_t(OSTREVANE_CLAP_ABI* read)(const InputStream* stream, void* buffer, std::uint64_t size);
 };
 
 struct OutputStream {
     void* ctx;
     // Bytes written; -1 on error.
-    std::int64_t(__cdecl* write)(const OutputStream* stream, const void* buffer, std::uint64_t size);
+    std::int64_t(OSTREVANE_CLAP_ABI* write)(const OutputStream* stream, const void* buffer, std::uint64_t size);
 };
 
 // ---- layouts ------------------------------------------------------------

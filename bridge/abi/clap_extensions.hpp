@@ -1,6 +1,7 @@
 // Our own declarations of the CLAP 1.2 extensions the bridge asks plug-ins
-// for and offers as a host: ids, records and constants, with every size and
-// offset pinned at the end of the file for i686 and x86_64 Windows.
+// for and offers as a host, and the Linux wrapper offers as a plug-in and asks
+// its host for: ids, records and constants, with every size and offset pinned
+// at the end of the file (clap.hpp says for which systems).
 #pragma once
 
 #include "abi/clap.hpp"
@@ -40,13 +41,13 @@ struct AudioPortInfo {
 };
 
 struct PluginAudioPorts {
-    std::uint32_t(__cdecl* count)(const Plugin* plugin, bool isInput);
-    bool(__cdecl* get)(const Plugin* plugin, std::uint32_t index, bool isInput, AudioPortInfo* info);
+    std::uint32_t(OSTREVANE_CLAP_ABI* count)(const Plugin* plugin, bool isInput);
+    bool(OSTREVANE_CLAP_ABI* get)(const Plugin* plugin, std::uint32_t index, bool isInput, AudioPortInfo* info);
 };
 
 struct HostAudioPorts {
-    bool(__cdecl* isRescanFlagSupported)(const Host* host, std::uint32_t flag);
-    void(__cdecl* rescan)(const Host* host, std::uint32_t flags);
+    bool(OSTREVANE_CLAP_ABI* isRescanFlagSupported)(const Host* host, std::uint32_t flag);
+    void(OSTREVANE_CLAP_ABI* rescan)(const Host* host, std::uint32_t flags);
 };
 
 // ---- note ports ---------------------------------------------------------
@@ -64,13 +65,13 @@ struct NotePortInfo {
 };
 
 struct PluginNotePorts {
-    std::uint32_t(__cdecl* count)(const Plugin* plugin, bool isInput);
-    bool(__cdecl* get)(const Plugin* plugin, std::uint32_t index, bool isInput, NotePortInfo* info);
+    std::uint32_t(OSTREVANE_CLAP_ABI* count)(const Plugin* plugin, bool isInput);
+    bool(OSTREVANE_CLAP_ABI* get)(const Plugin* plugin, std::uint32_t index, bool isInput, NotePortInfo* info);
 };
 
 struct HostNotePorts {
-    std::uint32_t(__cdecl* supportedDialects)(const Host* host);
-    void(__cdecl* rescan)(const Host* host, std::uint32_t flags);
+    std::uint32_t(OSTREVANE_CLAP_ABI* supportedDialects)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* rescan)(const Host* host, std::uint32_t flags);
 };
 
 // ---- params -------------------------------------------------------------
@@ -102,37 +103,37 @@ struct ParamInfo {
 };
 
 struct PluginParams {
-    std::uint32_t(__cdecl* count)(const Plugin* plugin);
-    bool(__cdecl* getInfo)(const Plugin* plugin, std::uint32_t index, ParamInfo* info);
-    bool(__cdecl* getValue)(const Plugin* plugin, Id paramId, double* value);
-    bool(__cdecl* valueToText)(const Plugin* plugin, Id paramId, double value, char* text, std::uint32_t capacity);
-    bool(__cdecl* textToValue)(const Plugin* plugin, Id paramId, const char* text, double* value);
-    void(__cdecl* flush)(const Plugin* plugin, const InputEvents* in, const OutputEvents* out);
+    std::uint32_t(OSTREVANE_CLAP_ABI* count)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* getInfo)(const Plugin* plugin, std::uint32_t index, ParamInfo* info);
+    bool(OSTREVANE_CLAP_ABI* getValue)(const Plugin* plugin, Id paramId, double* value);
+    bool(OSTREVANE_CLAP_ABI* valueToText)(const Plugin* plugin, Id paramId, double value, char* text, std::uint32_t capacity);
+    bool(OSTREVANE_CLAP_ABI* textToValue)(const Plugin* plugin, Id paramId, const char* text, double* value);
+    void(OSTREVANE_CLAP_ABI* flush)(const Plugin* plugin, const InputEvents* in, const OutputEvents* out);
 };
 
 struct HostParams {
-    void(__cdecl* rescan)(const Host* host, std::uint32_t flags);
-    void(__cdecl* clear)(const Host* host, Id paramId, std::uint32_t flags);
-    void(__cdecl* requestFlush)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* rescan)(const Host* host, std::uint32_t flags);
+    void(OSTREVANE_CLAP_ABI* clear)(const Host* host, Id paramId, std::uint32_t flags);
+    void(OSTREVANE_CLAP_ABI* requestFlush)(const Host* host);
 };
 
 // ---- state, latency -----------------------------------------------------
 
 struct PluginState {
-    bool(__cdecl* save)(const Plugin* plugin, const OutputStream* stream);
-    bool(__cdecl* load)(const Plugin* plugin, const InputStream* stream);
+    bool(OSTREVANE_CLAP_ABI* save)(const Plugin* plugin, const OutputStream* stream);
+    bool(OSTREVANE_CLAP_ABI* load)(const Plugin* plugin, const InputStream* stream);
 };
 
 struct HostState {
-    void(__cdecl* markDirty)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* markDirty)(const Host* host);
 };
 
 struct PluginLatency {
-    std::uint32_t(__cdecl* get)(const Plugin* plugin);
+    std::uint32_t(OSTREVANE_CLAP_ABI* get)(const Plugin* plugin);
 };
 
 struct HostLatency {
-    void(__cdecl* changed)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* changed)(const Host* host);
 };
 
 // ---- gui ----------------------------------------------------------------
@@ -145,7 +146,8 @@ inline constexpr char kWindowApiWayland[] = "wayland";
 struct Window {
     const char* api;
     union {
-        void* win32;  // HWND
+        void* win32;        // HWND
+        unsigned long x11;  // an X11 Window
         void* ptr;
     };
 };
@@ -159,45 +161,45 @@ struct GuiResizeHints {
 };
 
 struct PluginGui {
-    bool(__cdecl* isApiSupported)(const Plugin* plugin, const char* api, bool isFloating);
-    bool(__cdecl* getPreferredApi)(const Plugin* plugin, const char** api, bool* isFloating);
-    bool(__cdecl* create)(const Plugin* plugin, const char* api, bool isFloating);
-    void(__cdecl* destroy)(const Plugin* plugin);
-    bool(__cdecl* setScale)(const Plugin* plugin, double scale);
-    bool(__cdecl* getSize)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
-    bool(__cdecl* canResize)(const Plugin* plugin);
-    bool(__cdecl* getResizeHints)(const Plugin* plugin, GuiResizeHints* hints);
-    bool(__cdecl* adjustSize)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
-    bool(__cdecl* setSize)(const Plugin* plugin, std::uint32_t width, std::uint32_t height);
-    bool(__cdecl* setParent)(const Plugin* plugin, const Window* window);
-    bool(__cdecl* setTransient)(const Plugin* plugin, const Window* window);
-    void(__cdecl* suggestTitle)(const Plugin* plugin, const char* title);
-    bool(__cdecl* show)(const Plugin* plugin);
-    bool(__cdecl* hide)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* isApiSupported)(const Plugin* plugin, const char* api, bool isFloating);
+    bool(OSTREVANE_CLAP_ABI* getPreferredApi)(const Plugin* plugin, const char** api, bool* isFloating);
+    bool(OSTREVANE_CLAP_ABI* create)(const Plugin* plugin, const char* api, bool isFloating);
+    void(OSTREVANE_CLAP_ABI* destroy)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* setScale)(const Plugin* plugin, double scale);
+    bool(OSTREVANE_CLAP_ABI* getSize)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool(OSTREVANE_CLAP_ABI* canResize)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* getResizeHints)(const Plugin* plugin, GuiResizeHints* hints);
+    bool(OSTREVANE_CLAP_ABI* adjustSize)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool(OSTREVANE_CLAP_ABI* setSize)(const Plugin* plugin, std::uint32_t width, std::uint32_t height);
+    bool(OSTREVANE_CLAP_ABI* setParent)(const Plugin* plugin, const Window* window);
+    bool(OSTREVANE_CLAP_ABI* setTransient)(const Plugin* plugin, const Window* window);
+    void(OSTREVANE_CLAP_ABI* suggestTitle)(const Plugin* plugin, const char* title);
+    bool(OSTREVANE_CLAP_ABI* show)(const Plugin* plugin);
+    bool(OSTREVANE_CLAP_ABI* hide)(const Plugin* plugin);
 };
 
 struct HostGui {
-    void(__cdecl* resizeHintsChanged)(const Host* host);
-    bool(__cdecl* requestResize)(const Host* host, std::uint32_t width, std::uint32_t height);
-    bool(__cdecl* requestShow)(const Host* host);
-    bool(__cdecl* requestHide)(const Host* host);
-    void(__cdecl* closed)(const Host* host, bool wasDestroyed);
+    void(OSTREVANE_CLAP_ABI* resizeHintsChanged)(const Host* host);
+    bool(OSTREVANE_CLAP_ABI* requestResize)(const Host* host, std::uint32_t width, std::uint32_t height);
+    bool(OSTREVANE_CLAP_ABI* requestShow)(const Host* host);
+    bool(OSTREVANE_CLAP_ABI* requestHide)(const Host* host);
+    void(OSTREVANE_CLAP_ABI* closed)(const Host* host, bool wasDestroyed);
 };
 
 // ---- timer support, thread check, log -----------------------------------
 
 struct PluginTimerSupport {
-    void(__cdecl* onTimer)(const Plugin* plugin, Id timerId);
+    void(OSTREVANE_CLAP_ABI* onTimer)(const Plugin* plugin, Id timerId);
 };
 
 struct HostTimerSupport {
-    bool(__cdecl* registerTimer)(const Host* host, std::uint32_t periodMs, Id* timerId);
-    bool(__cdecl* unregisterTimer)(const Host* host, Id timerId);
+    bool(OSTREVANE_CLAP_ABI* registerTimer)(const Host* host, std::uint32_t periodMs, Id* timerId);
+    bool(OSTREVANE_CLAP_ABI* unregisterTimer)(const Host* host, Id timerId);
 };
 
 struct HostThreadCheck {
-    bool(__cdecl* isMainThread)(const Host* host);
-    bool(__cdecl* isAudioThread)(const Host* host);
+    bool(OSTREVANE_CLAP_ABI* isMainThread)(const Host* host);
+    bool(OSTREVANE_CLAP_ABI* isAudioThread)(const Host* host);
 };
 
 inline constexpr std::int32_t kLogDebug = 0;
@@ -209,7 +211,7 @@ inline constexpr std::int32_t kLogHostMisbehaving = 5;
 inline constexpr std::int32_t kLogPluginMisbehaving = 6;
 
 struct HostLog {
-    void(__cdecl* log)(const Host* host, std::int32_t severity, const char* message);
+    void(OSTREVANE_CLAP_ABI* log)(const Host* host, std::int32_t severity, const char* message);
 };
 
 // ---- layouts ------------------------------------------------------------
@@ -261,6 +263,7 @@ static_assert(sizeof(HostLatency) == OSTREVANE_CLAP_LAYOUT(4, 8));
 
 static_assert(sizeof(Window) == OSTREVANE_CLAP_LAYOUT(8, 16));
 static_assert(offsetof(Window, win32) == OSTREVANE_CLAP_LAYOUT(4, 8));
+static_assert(offsetof(Window, x11) == OSTREVANE_CLAP_LAYOUT(4, 8));
 static_assert(sizeof(GuiResizeHints) == 12 && alignof(GuiResizeHints) == 4);
 static_assert(offsetof(GuiResizeHints, canResizeVertically) == 1);
 static_assert(offsetof(GuiResizeHints, preserveAspectRatio) == 2);

@@ -106,6 +106,11 @@ void WrappedInstance::process(const AudioBlock& block, const PositionFollower& p
     }
 }
 
+void WrappedInstance::setSampleRate(double hz) {
+    instance_->setSampleRate(hz);
+    sampleRate_ = hz;
+}
+
 EditorEmbedding& WrappedInstance::showEditor(std::uint64_t parent, bool resizeParent) {
     EmbedOptions options;
     options.resizeParent = resizeParent;

@@ -73,6 +73,9 @@ public:
     bool silent() const noexcept { return silent_; }
 
     // ---- main thread ----
+    // A new rate for the plug-in and for the periods blocks may take; not
+    // while process() runs.
+    void setSampleRate(double hz);
     std::vector<std::uint8_t> saveState() { return instance_->saveState(); }
     void loadState(std::span<const std::uint8_t> state) { instance_->loadState(state); }
 

@@ -1,0 +1,104 @@
+#include "wrapper_bench.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include <ostrevane/ostrevane.hpp>
+#include <ostrevane/temp_directory.hpp>
+
+#include "peers.hpp"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+constexpr std::uint32_t kBlockSizes[] = {32, 64, 128, 256, 512, 1024, 2048};
+
+struct Options {
+    std::size_t blocks = 5000;
+    bool realtime = true;
+};
+
+Options parseOptions(int argc, char** argv, const char* program) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) {
+            o.blocks = std::stoul(argv[++i]);
+        } else if (std::strcmp(argv[i], "--no-realtime") == 0) {
+            o.realtime = false;
+        } else {
+            throw std::invalid_argument(std::string("unknown option ") + argv[i] + "; usage: " + program +
+                                        " [--blocks N] [--no-realtime]");
+        }
+    }
+    return o;
+}
+
+void runTool(std::vector<std::string> args) {
+    args.insert(args.begin(), OSTREVANE_BENCH_CLI);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("ostrevane " + args[1] + " failed");
+}
+
+void printRow(std::uint32_t frames, const Summary& wrapper, const Summary& library) {
+    std::printf("%6u | %8.1f %8.1f %8.1f %8.0f | %8.1f %8.1f %8.1f %8.0f | %6.2f\n", frames, wrapper.median,
+                wrapper.p99, wrapper.p999, wrapper.max, library.median, library.p99, library.p999, library.max,
+                wrapper.median / library.median);
+}
+
+}  // namespace
+
+int runWrapperBench(int argc, char** argv, const WrapperBench& bench) {
+    try {
+        const Options options = parseOptions(argc, argv, bench.program);
+        const BenchPaths paths{OSTREVANE_BENCH_WIN64_BIN, OSTREVANE_BENCH_WINEPREFIX, OSTREVANE_BENCH_PEER};
+        WineEnvironment wine(paths.wine());
+        const bool realtime = options.realtime && hostRealtimeAvailable();
+        const std::size_t warmup = std::max<std::size_t>(options.blocks / 10, 200);
+
+        const ostrevane::TempDirectory scratch;
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        ::setenv("WINEPREFIX", paths.winePrefix.c_str(), 1);
+        ::setenv("OSTREVANE_BRIDGE_DIR", paths.windowsBin.c_str(), 1);
+        std::fprintf(stderr, "bench: syncing %s\n", paths.gainPlugin().c_str());
+        runTool({"add", paths.gainPlugin().string()});
+        const std::filesystem::path synced = scratch.path() / "synced";
+        std::vector<std::string> sync{"sync"};
+        sync.insert(sync.end(), bench.sync.begin(), bench.sync.end());
+        sync.push_back(synced.string());
+        runTool(sync);
+
+        const StereoProcess wrapper = bench.open(synced);
+        ostrevane::Bridge bridge(peerOptions(PeerKind::bridge, paths));
+        auto library = loadGain(bridge, paths, 1);
+        std::printf("%s, microseconds\n(%zu blocks per size after %zu warm-up; host thread %s)\n", bench.title.c_str(),
+                    options.blocks, warmup, realtime ? "SCHED_FIFO" : "SCHED_OTHER");
+        std::printf("frames | %8s      p99    p99.9      max |  library      p99    p99.9      max |  ratio\n",
+                    bench.column);
+        for (const std::uint32_t frames : kBlockSizes) {
+            const auto viaWrapper = measureRoundTrips(wrapper, frames, warmup, options.blocks, realtime);
+            const auto viaLibrary = measureRoundTrips(*library, frames, warmup, options.blocks, realtime);
+            printRow(frames, viaWrapper, viaLibrary);
+            std::fflush(stdout);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace bench

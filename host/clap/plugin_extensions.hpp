@@ -1,0 +1,26 @@
+// The extensions a wrapped plug-in offers its host, each with its record in
+// a file of its own.
+#pragma once
+
+#include "abi/clap_extensions.hpp"
+
+namespace ostrevane::clap_wrapper {
+
+class ClapPlugin;
+
+// The plug-in record of `plugin`, described by `descriptor`.
+clap::Plugin pluginRecord(const clap::PluginDescriptor& descriptor, ClapPlugin& plugin) noexcept;
+
+// The extension `id` of `plugin`; null for one it does not offer (note ports
+// are an instrument's, the editor's a plug-in's with an editor).
+const void* extensionOf(const ClapPlugin& plugin, const char* id) noexcept;
+
+extern const clap::PluginAudioPorts kAudioPorts;
+extern const clap::PluginNotePorts kNotePorts;
+extern const clap::PluginParams kParams;
+extern const clap::PluginState kState;
+extern const clap::PluginLatency kLatency;
+extern const clap::PluginGui kGui;
+extern const clap::PluginTimerSupport kTimerSupport;
+
+}  // namespace ostrevane::clap_wrapper

@@ -1,0 +1,249 @@
+// Synced Windows plug-ins as native CLAP plug-ins, run by a small CLAP host:
+// the ids a project finds them by, audio, notes and parameters through the
+// wrapper, state, latency as CLAP wants it told, the host's threads, and a
+// bridge killed while audio runs.
+#include "clap_wrapper_host.hpp"
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+using namespace clap_test;
+
+constexpr clap::Id kVst2Gain = 0;  // a VST2 parameter's id is its index
+constexpr clap::Id kClapGain = 7;  // the CLAP gain fixture's own
+
+void fillRamp(std::vector<float>& buffer) {
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(i % 1000) / 512.0f;
+}
+
+bool silent(const std::vector<float>& buffer, std::uint32_t frames) {
+    return std::all_of(buffer.begin(), buffer.begin() + frames, [](float v) { return v == 0.0f; });
+}
+
+// The bridges this test process started.
+std::vector<pid_t> ownBridges() {
+    std::vector<pid_t> found;
+    for (pid_t child : childrenOf(::getpid()))
+        if (readText("/proc/" + std::to_string(child) + "/cmdline").find("OstrevanePluginHost") != std::string::npos)
+            found.push_back(child);
+    return found;
+}
+
+}  // namespace
+
+TEST(ClapWrapper, AWindowsClapKeepsItsIdAndAVst2GainIsAClapEffectWithExactAudio) {
+    SyncedClap home({"gain"}, {"gain"});
+    ClapFile windowsClap(home.clapFile("gain.clap"));
+    ASSERT_TRUE(windowsClap.ok());
+    EXPECT_STREQ(windowsClap.descriptor()->id, "ostrevane.fixture.gain");
+    ClapFile vst2(home.clapFile("gain.dll"));
+    ASSERT_TRUE(vst2.ok());
+    EXPECT_STREQ(vst2.descriptor()->id, "ostrevane.vst2.id.4F734678.Gain");
+    EXPECT_EQ(vst2.features(), (std::vector<std::string>{"audio-effect", "stereo"}));
+
+    TestHost host;
+    Hosted gain(vst2, host);
+    Hosted other(windowsClap, host);
+    ASSERT_TRUE(gain.ok() && other.ok());
+    EXPECT_EQ(ownBridges().size(), 1u) << "one bridge serves every instance of the process";
+    const auto* ports = gain.extension<clap::PluginAudioPorts>(clap::kExtAudioPorts);
+    ASSERT_NE(ports, nullptr);
+    clap::AudioPortInfo main{};
+    ASSERT_TRUE(ports->get(gain.plugin(), 0, false, &main));
+    EXPECT_EQ(main.channelCount, 2u);
+    EXPECT_EQ(main.flags & clap::kAudioPortIsMain, clap::kAudioPortIsMain);
+    EXPECT_EQ(gain.extension<clap::PluginNotePorts>(clap::kExtNotePorts), nullptr) << "an effect takes no notes";
+
+    const auto* params = gain.extension<clap::PluginParams>(clap::kExtParams);
+    ASSERT_EQ(params->count(gain.plugin()), 1u);
+    clap::ParamInfo info{};
+    ASSERT_TRUE(params->getInfo(gain.plugin(), 0, &info));
+    EXPECT_EQ(info.id, kVst2Gain);
+    EXPECT_STREQ(info.name, "Gain");
+    EXPECT_EQ(info.defaultValue, 0.5);
+    EXPECT_NE(info.flags & clap::kParamIsAutomatable, 0u);
+
+    ASSERT_TRUE(gain.activate());
+    fillRamp(gain.input(0));
+    fillRamp(gain.input(1));
+    ASSERT_EQ(gain.process(256), clap::kProcessContinue);
+    for (std::uint32_t i = 0; i < 256; ++i) ASSERT_EQ(gain.output(0)[i], gain.input(0)[i]) << i;
+    // A host block longer than the bridge's goes through in parts, and the
+    // host's parameter change applies from the block it comes with.
+    EventList events;
+    events.parameter(0, kVst2Gain, 0.25);
+    gain.process(kMaxFrames, events);
+    for (std::uint32_t i = 0; i < kMaxFrames; ++i) ASSERT_EQ(gain.output(1)[i], gain.input(1)[i] / 2) << i;
+    EXPECT_EQ(gain.parameter(kVst2Gain), 0.25);
+    EXPECT_TRUE(host.requests.wrongThread.empty());
+}
+
+TEST(ClapWrapper, AnInstrumentPlaysCLAPNotesAndMidiAtTheirFrames) {
+    OneSynced synced("synth");
+    Hosted& synth = synced.plugin;
+    ASSERT_TRUE(synth.ok());
+    EXPECT_EQ(synced.file.features().front(), "instrument");
+    const auto* notes = synth.extension<clap::PluginNotePorts>(clap::kExtNotePorts);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(notes->count(synth.plugin(), true), 1u);
+    clap::NotePortInfo port{};
+    ASSERT_TRUE(notes->get(synth.plugin(), 0, true, &port));
+    EXPECT_EQ(port.supportedDialects, clap::kNoteDialectClap | clap::kNoteDialectMidi);
+
+    ASSERT_TRUE(synth.activate());
+    EventList events;
+    events.noteOn(64, 60, 1.0);
+    events.noteOff(128, 60);
+    events.midi(200, 0x90, 62, 127);
+    synth.process(256, events);
+    // The fixture holds the note's velocity from its frame on, 0 after its end.
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(synth.output(0)[i], i >= 64 && i < 128 ? 1.0f : i >= 200 ? 1.0f : 0.0f) << i;
+}
+
+TEST(ClapWrapper, ThePluginSeesTheHostsTransportMoveOnThroughTheBlock) {
+    OneSynced synced("time_probe");
+    Hosted& probe = synced.plugin;
+    ASSERT_TRUE(probe.ok() && probe.activate());
+    // What the fixture's outputs hold: tempo, ppq, bar start, flags, sample
+    // position, rate, signature.
+    auto seen = [&probe](std::uint32_t frame) {
+        std::vector<float> values;
+        for (std::size_t c = 0; c < 8; ++c) values.push_back(probe.output(c)[frame]);
+        return values;
+    };
+    // Beat 1.5 of bar 2 (from 0) of 3/4 at 90 quarter notes a minute,
+    // playing from frame 96000, in CLAP's fixed point.
+    clap::EventTransport transport{};
+    transport.header = {sizeof transport, 0, clap::kCoreEventSpaceId, clap::kEventTransport, 0};
+    transport.flags = clap::kTransportHasTempo | clap::kTransportHasBeatsTimeline | clap::kTransportHasSecondsTimeline |
+                      clap::kTransportHasTimeSignature | clap::kTransportIsPlaying;
+    transport.tempo = 90.0;
+    transport.songPosBeats = 15 * clap::kBeatTimeFactor / 2;
+    transport.songPosSeconds = 2 * clap::kSecTimeFactor;
+    transport.barStart = 6 * clap::kBeatTimeFactor;
+    transport.barNumber = 2;
+    transport.tsigNum = 3;
+    transport.tsigDenom = 4;
+    // The block goes to the bridge in two parts; the second has moved on
+    // by 2048 frames: 0.064 quarter notes at 90 a minute.
+    probe.process(kMaxFrames, {}, nullptr, &transport);
+    EXPECT_EQ(seen(0), (std::vector<float>{90.0f, 7.5f, 6.0f, 0x2E03, 96000.0f, 48000.0f, 3.0f, 4.0f}));
+    const auto second = seen(2048);
+    EXPECT_EQ(second[4], 98048.0f);
+    EXPECT_FLOAT_EQ(second[1], 7.564f);
+
+    // Stopped: no longer playing, the position kept.
+    transport.flags &= ~clap::kTransportIsPlaying;
+    probe.process(256, {}, nullptr, &transport);
+    EXPECT_EQ(seen(0)[3], 0x2E01);
+    EXPECT_EQ(seen(0)[4], 96000.0f);
+}
+
+TEST(ClapWrapper, StateRoundTripsAndAWindowsClapsStatePassesThroughUnchanged) {
+    SyncedClap home({"gain"}, {"gain"});
+    TestHost host;
+    {
+        ClapFile file(home.clapFile("gain.dll"));
+        Hosted gain(file, host);
+        ASSERT_TRUE(gain.ok() && gain.activate());
+        EventList events;
+        events.parameter(0, kVst2Gain, 0.25);
+        gain.process(64, events);
+        const auto saved = gain.save();
+        Hosted fresh(file, host);
+        ASSERT_TRUE(fresh.ok());
+        // Restored before activation, as a host opening a project does.
+        ASSERT_TRUE(fresh.load(saved));
+        EXPECT_EQ(fresh.parameter(kVst2Gain), 0.25);
+        EXPECT_EQ(host.requests.rescans, 1) << "the host hears the restored values";
+        ASSERT_TRUE(fresh.activate());
+        fillRamp(fresh.input(0));
+        fresh.process(256);
+        for (std::uint32_t i = 0; i < 256; ++i) ASSERT_EQ(fresh.output(0)[i], fresh.input(0)[i] / 2) << i;
+    }
+
+    // The Windows CLAP's state through the wrapper is its own, byte for byte.
+    ClapFile file(home.clapFile("gain.clap"));
+    Hosted wrapped(file, host);
+    ASSERT_TRUE(wrapped.ok());
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    ostrevane::InstanceConfig config;
+    config.id = 99;
+    config.pluginPath = (e2e::pluginDir() / "gain.clap").string();
+    ostrevane::Instance direct(bridge, config);
+    EXPECT_EQ(wrapped.save(), direct.saveState());
+    EXPECT_TRUE(host.requests.wrongThread.empty());
+}
+
+TEST(ClapWrapper, ANewLatencyIsToldAtTheActivationTheWrapperAsksFor) {
+    OneSynced synced("latency_late");
+    Hosted& plugin = synced.plugin;
+    const HostRequests& asked = synced.host.requests;
+    ASSERT_TRUE(plugin.ok() && plugin.activate());
+    const auto* latency = plugin.extension<clap::PluginLatency>(clap::kExtLatency);
+    EXPECT_EQ(latency->get(plugin.plugin()), 0u);
+    // The fixture reports 1000 from its first block on; the audio thread
+    // asks for the main thread, which asks for a restart, once.
+    ASSERT_TRUE(waitFor([&] {
+        plugin.process(256);
+        return asked.callbacks > 0;
+    }));
+    plugin.process(256);
+    EXPECT_EQ(asked.callbacks, 1);
+    plugin.plugin()->onMainThread(plugin.plugin());
+    plugin.plugin()->onMainThread(plugin.plugin());
+    EXPECT_EQ(asked.restarts, 1);
+    EXPECT_EQ(asked.latencyChanges, 0) << "told only while being activated";
+    EXPECT_EQ(latency->get(plugin.plugin()), 0u);
+    plugin.deactivate();
+    ASSERT_TRUE(plugin.activate());
+    EXPECT_EQ(asked.latencyChanges, 1);
+    EXPECT_EQ(latency->get(plugin.plugin()), 1000u);
+    EXPECT_TRUE(asked.wrongThread.empty());
+}
+
+TEST(ClapWrapper, MainThreadCallsFromTheAudioThreadAreRefused) {
+    OneSynced synced("gain");
+    Hosted& gain = synced.plugin;
+    TestHost& host = synced.host;
+    ASSERT_TRUE(gain.ok());
+    std::vector<std::uint8_t> bytes;
+    const clap::OutputStream stream{&bytes, [](const clap::OutputStream*, const void*, std::uint64_t size) {
+                                        return static_cast<std::int64_t>(size);
+                                    }};
+    host.inAudio = true;
+    EXPECT_FALSE(gain.extension<clap::PluginState>(clap::kExtState)->save(gain.plugin(), &stream));
+    EXPECT_FALSE(gain.plugin()->activate(gain.plugin(), 48000.0, 1, 512));
+    host.inAudio = false;
+    EXPECT_EQ(host.requests.misbehaviour.size(), 2u);
+}
+
+TEST(ClapWrapper, ABridgeKilledWhileAudioRunsGivesSilenceReportedOnce) {
+    OneSynced synced("gain");
+    Hosted& gain = synced.plugin;
+    ASSERT_TRUE(gain.ok() && gain.activate());
+    fillRamp(gain.input(0));
+    gain.process(256);
+    ASSERT_FALSE(silent(gain.output(0), 256));
+
+    const auto bridges = ownBridges();
+    ASSERT_EQ(bridges.size(), 1u);
+    ::kill(bridges[0], SIGKILL);
+    std::string reports;
+    {
+        CapturedStderr captured;
+        for (int block = 0; block < 20; ++block) {
+            std::fill(gain.output(0).begin(), gain.output(0).end(), 1.0f);
+            gain.process(256);
+        }
+        reports = captured.text();
+    }
+    EXPECT_TRUE(silent(gain.output(0), 256));
+    std::size_t said = 0;
+    for (std::size_t at = reports.find("bridge ended"); at != std::string::npos; at = reports.find("bridge ended", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << reports;
+}

@@ -1,0 +1,130 @@
+// The editor of a synced .clap file, opened the way a Linux CLAP host opens
+// it: the gui extension with the x11 API, embedded into the host's window,
+// and followed from the host's timer. Its own resize reaches the host as a
+// resize request, and a parameter moved in it as gesture and value events.
+#include "clap_wrapper_host.hpp"
+#include "editor_support.hpp"
+
+using namespace clap_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr e2e::Rgb kSolidColour{0x2E, 0x8B, 0x57};  // editor_solid_colour.dll
+constexpr e2e::Rgb kKnobColour{0x8B, 0x2E, 0x57};   // editor_level_knob.dll
+
+const clap::PluginGui& guiOf(const Hosted& plugin) {
+    const auto* gui = plugin.extension<clap::PluginGui>(clap::kExtGui);
+    EXPECT_NE(gui, nullptr);
+    return *gui;
+}
+
+// Creates the editor and embeds it into `window`, as hosts do: the size
+// first, for the window, then the parent.
+void openEditor(const Hosted& plugin, std::uint64_t window) {
+    const auto& gui = guiOf(plugin);
+    ASSERT_TRUE(gui.isApiSupported(plugin.plugin(), clap::kWindowApiX11, false));
+    ASSERT_TRUE(gui.create(plugin.plugin(), clap::kWindowApiX11, false));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui.getSize(plugin.plugin(), &width, &height));
+    EXPECT_GT(width * height, 0u);
+    clap::Window parent{clap::kWindowApiX11, {}};
+    parent.x11 = static_cast<unsigned long>(window);
+    ASSERT_TRUE(gui.setParent(plugin.plugin(), &parent));
+    ASSERT_TRUE(gui.show(plugin.plugin()));
+}
+
+void click(const e2e::TestWindow& window) {
+    ASSERT_EQ(e2e::xdotool("mousemove --window " + std::to_string(window.id()) + " 20 20 click 1"), 0);
+}
+
+}  // namespace
+
+TEST(ClapWrapperUi, TheEditorEmbedsInTheHostsWindowAndItsResizeIsRequested) {
+    e2e::Xvfb xvfb;
+    SyncedClap home({"editor_solid_colour", "gain"}, {}, e2e::windowedWine());
+    TestHost host;
+    ClapFile gainFile(home.clapFile("gain.dll"));
+    Hosted gain(gainFile, host);
+    EXPECT_EQ(gain.extension<clap::PluginGui>(clap::kExtGui), nullptr) << "a plug-in without an editor has no gui";
+
+    ClapFile file(home.clapFile("editor_solid_colour.dll"));
+    Hosted plugin(file, host);
+    ASSERT_TRUE(plugin.ok());
+    e2e::TestWindow window(640, 480);
+    openEditor(plugin, window.id());
+    // The editor's own size, as soon as it is open.
+    EXPECT_EQ(host.requests.resizes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{300, 200}}));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(guiOf(plugin).getSize(plugin.plugin(), &width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(300u, 200u));
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return e2e::showsRectangle(w, kSolidColour, 300, 200); },
+                               e2e::kPaintWait))
+        << e2e::describe(window.pixel(10, 10));
+
+    // The fixture grows on a click; the host's timer hears of it.
+    click(window);
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            host.runTimers(plugin.plugin());
+            return host.requests.resizes.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(host.requests.resizes.back(), std::make_pair(420u, 260u));
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return e2e::showsRectangle(w, kSolidColour, 420, 260); },
+                               e2e::kPaintWait));
+
+    guiOf(plugin).destroy(plugin.plugin());
+    EXPECT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == e2e::kBackground; }, e2e::kPaintWait));
+    ASSERT_TRUE(plugin.activate());
+    EXPECT_TRUE(host.requests.wrongThread.empty());
+}
+
+TEST(ClapWrapperUi, AParameterMovedInTheEditorReachesTheHostAsAnEdit) {
+    e2e::Xvfb xvfb;
+    OneSynced synced("editor_level_knob", e2e::windowedWine());
+    TestHost& host = synced.host;
+    Hosted& plugin = synced.plugin;
+    ASSERT_TRUE(plugin.ok());
+    e2e::TestWindow window(640, 480);
+    openEditor(plugin, window.id());
+    ASSERT_TRUE(window.waitFor([](e2e::TestWindow& w) { return w.pixel(10, 10) == kKnobColour; }, e2e::kPaintWait));
+    host.runTimers(plugin.plugin());
+    EXPECT_EQ(host.requests.flushes, 0) << "nothing moved yet";
+
+    // Not processing: the wrapper asks for a flush and hands the edit over in it.
+    click(window);
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            host.runTimers(plugin.plugin());
+            return host.requests.flushes > 0;
+        },
+        10s));
+    OutputList out;
+    plugin.flush({}, out);
+    const std::vector<OutputEvent> edit{{clap::kEventParamGestureBegin, 0, 0.0},
+                                        {clap::kEventParamValue, 0, 0.75},
+                                        {clap::kEventParamGestureEnd, 0, 0.0}};
+    EXPECT_EQ(out.events, edit);
+    EXPECT_EQ(plugin.parameter(0), 0.75);
+
+    // The host takes the value, and the plug-in plays on with it.
+    ASSERT_TRUE(plugin.activate());
+    plugin.input(0).assign(kMaxFrames, 1.0f);
+    plugin.process(64);
+    EXPECT_EQ(plugin.output(0)[0], 0.75f);
+    // Before the host's window goes.
+    guiOf(plugin).destroy(plugin.plugin());
+    EXPECT_TRUE(host.requests.wrongThread.empty());
+}
+
+TEST(ClapWrapperUi, AHostWithoutTimersGetsNoEditor) {
+    SyncedClap home({"editor_solid_colour"}, {});
+    TestHost host;
+    host.offerTimers = false;
+    ClapFile file(home.clapFile("editor_solid_colour.dll"));
+    Hosted plugin(file, host);
+    ASSERT_TRUE(plugin.ok());
+    EXPECT_FALSE(guiOf(plugin).isApiSupported(plugin.plugin(), clap::kWindowApiX11, false));
+    EXPECT_FALSE(guiOf(plugin).create(plugin.plugin(), clap::kWindowApiX11, false));
+}
