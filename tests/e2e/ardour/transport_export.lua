@@ -49,4 +49,9 @@ if not e:run_export() then fail("run_export") end
 -- Said before the session closes: the export is complete by then.
 print("exported")
 io.stdout:flush()
+-- The script's references to the session's routes go before the session:
+-- Ardour frees the session in close_session(), and a route the collector
+-- destroys after that reads freed memory.
+t, probe, gain, e, map = nil, nil, nil, nil, nil
+collectgarbage()
 close_session()
