@@ -1,11 +1,12 @@
 #!/bin/bash
-# The installed tool syncs a Windows plug-in into an LV2 bundle that names the
-# installed wrapper core, and Debian's lv2apply renders through it from
-# another folder with a bare environment: nothing of the build tree is used.
+# The installed tool syncs a Windows plug-in into an LV2 bundle, a VST3 bundle
+# and a CLAP plug-in that name the installed wrapper cores; Debian's lv2apply
+# renders through the LV2 bundle and Ardour's VST3 scanner loads the VST3 one,
+# from another folder with a bare environment: nothing of the build tree is used.
 #
-#   lv2_sync.sh BUILD_DIR PLUGIN WINEPREFIX
+#   sync_formats.sh BUILD_DIR PLUGIN WINEPREFIX
 set -euo pipefail
-trap 'echo "lv2_sync.sh: line $LINENO failed" >&2' ERR
+trap 'echo "sync_formats.sh: line $LINENO failed" >&2' ERR
 build=$1 plugin=$2 wineprefix=$3
 
 work=$(mktemp -d)
@@ -16,12 +17,20 @@ mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 bare=(env -i HOME="$HOME" PATH=/usr/bin:/bin WINEPREFIX="$wineprefix" WINEDEBUG=-all XDG_CONFIG_HOME="$work/config")
 "${bare[@]}" "$work/prefix/bin/ostrevane" add "$plugin" >/dev/null
-"${bare[@]}" "$work/prefix/bin/ostrevane" sync --formats lv2 --lv2-dir "$work/lv2"
+"${bare[@]}" "$work/prefix/bin/ostrevane" sync --lv2-dir "$work/lv2" --vst3-dir "$work/vst3" --clap-dir "$work/clap"
 
-description=$(cat "$work"/lv2/*/ostrevane.conf)
-echo "$description"
-grep -qx "lv2-core $work/prefix/lib/ostrevane/libostrevane_lv2_core.so" <<<"$description"
-grep -qx "bridge-dir $work/prefix/lib/ostrevane" <<<"$description"
+for description in "$work"/lv2/*/ostrevane.conf "$work"/vst3/*/Contents/Resources/ostrevane.conf "$work"/clap/*.clap.conf; do
+  format=$(sed -n 's/^\([a-z0-9]*\)-core .*/\1/p' "$description")
+  grep -qx "$format-core $work/prefix/lib/ostrevane/libostrevane_${format}_core.so" "$description"
+  grep -qx "bridge-dir $work/prefix/lib/ostrevane" "$description"
+  echo "$format: $description"
+done
+[ -f "$work"/clap/ostrevane-gain-*.clap ]
+
+# Ardour's scanner loads the VST3 bundle and reads its class.
+"${bare[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$work"/vst3/*.vst3 >"$work/scan.log" 2>&1 ||
+  { cat "$work/scan.log"; exit 1; }
+grep -q "Found Plugin" "$work/scan.log"
 
 # A second of a 440 Hz sine, rendered at unity gain (p0 0.5): the output
 # holds the same samples.
