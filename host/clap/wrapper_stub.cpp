@@ -5,14 +5,12 @@
 // nothing but the C and C++ runtimes.
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "abi/clap.hpp"
+#include "core_library.hpp"
 #include "core_symbols.hpp"
-#include "description_file.hpp"
 
 namespace {
 
@@ -20,33 +18,11 @@ using namespace ostrevane;
 
 const clap::PluginFactory* factory = nullptr;
 
-// The core library `<clap file>.conf` names; empty when it names none.
-std::string describedCore(const std::string& descriptionFile) {
-    std::ifstream in(descriptionFile);
-    const std::string prefix = std::string(clap_wrapper::kFormat) + wrapping::kCoreKeySuffix + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(prefix)) return line.substr(prefix.size());
-    return {};
-}
-
-// The core is opened once and stays: other copies' instances may live in it.
-void* openCore(const std::string& descriptionFile) {
-    const std::string path = describedCore(descriptionFile);
-    if (path.empty()) {
-        std::fprintf(stderr, "ostrevane: %s names no %s%s library; run `ostrevane sync` again\n",
-                     descriptionFile.c_str(), clap_wrapper::kFormat, wrapping::kCoreKeySuffix);
-        return nullptr;
-    }
-    void* core = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (core == nullptr) std::fprintf(stderr, "ostrevane: %s\n", dlerror());
-    return core;
-}
-
 bool init(const char* clapFile) {
     if (factory != nullptr) return true;
     if (clapFile == nullptr) return false;
     const std::string descriptionFile = std::string(clapFile) + clap_wrapper::kDescriptionSuffix;
-    void* core = openCore(descriptionFile);
+    void* core = wrapping::openDescribedCore(descriptionFile, clap_wrapper::kFormat);
     if (core == nullptr) return false;
     using Get = const clap::PluginFactory* (*)(const char*);
     const auto get = reinterpret_cast<Get>(dlsym(core, clap_wrapper::kFactorySymbol));

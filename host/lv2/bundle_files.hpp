@@ -10,8 +10,6 @@ using wrapping::kDescriptionFile;
 inline constexpr const char* kFormat = "lv2";
 inline constexpr const char* kWrapperLibrary = "ostrevane_lv2.so";
 inline constexpr const char* kCoreLibrary = "libostrevane_lv2_core.so";
-// The description's line "lv2-core <absolute path>" names the core library.
-inline constexpr const char* kCoreLibraryKey = "lv2-core";
 // What the core exports for the stub: the descriptors of a bundle's plug-in
 // and of its UI, given the bundle's folder.
 inline constexpr const char* kPluginDescriptorSymbol = "ostrevane_lv2_plugin_descriptor";

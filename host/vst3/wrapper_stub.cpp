@@ -5,49 +5,24 @@
 // path and needs nothing but the C and C++ runtimes.
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "core_entry.hpp"
-#include "description_file.hpp"
+#include "core_library.hpp"
 
 namespace {
 
 using namespace ostrevane;
 
-// The bundle's description, beside the folder this copy was loaded from.
+// The bundle's description, found from the folder this copy was loaded from.
 std::string descriptionFile() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&descriptionFile), &info) == 0 || info.dli_fname == nullptr) return {};
-    const std::string file = info.dli_fname;
-    const auto slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
-    return folder + "/" + vst3wrap::kDescriptionFromBinary + wrapping::kDescriptionFile;
+    return wrapping::folderOf(reinterpret_cast<void*>(&descriptionFile)) + "/" + vst3wrap::kDescriptionFromBinary +
+           wrapping::kDescriptionFile;
 }
 
-// The core library the description names; empty when it names none.
-std::string describedCore(const std::string& description) {
-    std::ifstream in(description);
-    const std::string prefix = std::string("vst3") + wrapping::kCoreKeySuffix + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(prefix)) return line.substr(prefix.size());
-    return {};
-}
-
-// Opened once; a core that cannot be opened is said once on standard error.
+// Opened once.
 void* core(const std::string& description) {
-    static void* const library = [&description]() -> void* {
-        const std::string path = describedCore(description);
-        if (path.empty()) {
-            std::fprintf(stderr, "ostrevane: %s names no vst3%s library; run `ostrevane sync` again\n",
-                         description.c_str(), wrapping::kCoreKeySuffix);
-            return nullptr;
-        }
-        void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (opened == nullptr) std::fprintf(stderr, "ostrevane: %s\n", dlerror());
-        return opened;
-    }();
+    static void* const library = wrapping::openDescribedCore(description, "vst3");
     return library;
 }
 
