@@ -17,6 +17,7 @@ constexpr double kIdleTarget = 3.0;  // percent of one core
 // How soon after a heavy plug-in's work the host's process call returns.
 constexpr double kOvershootMedianTarget = 15.0;  // microseconds
 constexpr double kOvershootP99Target = 60.0;
+constexpr double kLoadExtraTarget = 5.0;  // milliseconds beyond the native peer's LOAD to ready
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
@@ -65,6 +66,17 @@ nlohmann::json scalingJson(const ScalingFigures& f) {
 nlohmann::json startJson(const StartFigures& f) {
     return {{"attach_ms", f.attachMs}, {"load_ms", f.loadMs},
             {"attach_median_ms", median(f.attachMs)}, {"load_median_ms", median(f.loadMs)}};
+}
+
+nlohmann::json projectLoadJson(const ProjectLoadFigures& f) {
+    return {{"queued_loads", f.queuedLoads},
+            {"bridge_queued_ms", f.bridgeQueuedMs},
+            {"native_queued_ms", f.nativeQueuedMs},
+            {"bridge_queued_median_ms", median(f.bridgeQueuedMs)},
+            {"native_queued_median_ms", median(f.nativeQueuedMs)},
+            {"scanned_plugins", f.scannedPlugins},
+            {"scan_ms", f.scanMs},
+            {"scan_median_ms", median(f.scanMs)}};
 }
 
 }  // namespace
@@ -122,7 +134,20 @@ void printTable(const Results& r, std::ostream& out) {
     out << format("(bridge audio thread %s, native peer thread %s)\n\n",
                   r.bridgeRealtime ? "SCHED_FIFO" : "not realtime", r.nativeRealtime ? "SCHED_FIFO" : "not realtime");
 
+    const auto& p = r.projectLoad;
+    out << format("Project load, milliseconds (median / max of %zu runs)\n", p.bridgeQueuedMs.size());
+    out << format("%8s | %18s | %18s\n", "peer", "queued LOADs", "scan");
+    out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "bridge", median(p.bridgeQueuedMs), maximum(p.bridgeQueuedMs),
+                  median(p.scanMs), maximum(p.scanMs));
+    out << format("%8s | %8.1f / %7.1f | %18s\n", "native", median(p.nativeQueuedMs), maximum(p.nativeQueuedMs), "-");
+    out << format("(queued LOADs: %u LOADs of the gain written at once to a fresh peer, until all are ready;\n"
+                  " scan: `ostrevane scan --rescan` of %d copies of the gain with an empty cache)\n\n",
+                  p.queuedLoads, p.scannedPlugins);
+
     out << "Targets\n";
+    const double loadExtra = median(r.bridgeStart.loadMs) - median(r.nativeStart.loadMs);
+    out << format("  LOAD to ready within %.0f ms of native: %.1f ms more, %s\n", kLoadExtraTarget, loadExtra,
+                  verdict(loadExtra <= kLoadExtraTarget));
     if (const auto* row = rowFor(r, kTargetFrames)) {
         const double medianRatio = row->bridge.median / row->native.median;
         const double tailRatio = row->bridge.p999 / row->native.p999;
@@ -178,7 +203,8 @@ nlohmann::json toJson(const Results& r) {
             {"overshoot", {{"blocks_per_size", r.overshootBlocks}, {"sizes", overshoots}}},
             {"scaling", scaling},
             {"idle", idle},
-            {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}}};
+            {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}},
+            {"project_load", projectLoadJson(r.projectLoad)}};
 }
 
 }  // namespace bench
