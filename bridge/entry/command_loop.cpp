@@ -84,7 +84,7 @@ void serve(CommandChannel& channel, InstanceTable& table) {
     CommandWake wake(channel.writeCount());
     DWORD idleDeadline = GetTickCount();
     DWORD pollDeadline = idleDeadline;
-    bool commandWaiting = true;
+    bool commandWaiting = true;  // lines written before the wake was set up
     for (;;) {
         pumpMessages();
         DWORD now = GetTickCount();

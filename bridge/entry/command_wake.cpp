@@ -17,7 +17,7 @@ std::uint32_t lowHalf(std::uint64_t& counter) noexcept {
 
 }  // namespace
 
-CommandWake::CommandWake(std::uint64_t& counter) : counter_(counter) {
+CommandWake::CommandWake(std::uint64_t& counter) : counter_(counter), seen_(lowHalf(counter)) {
     if (!linuxSyscallsAvailable()) {
         return;
     }
@@ -44,12 +44,11 @@ CommandWake::~CommandWake() {
 // so a count published between the load and the wait is not missed.
 void CommandWake::watch() noexcept {
     auto* word = reinterpret_cast<std::uint32_t*>(&counter_);
-    std::uint32_t seen = lowHalf(counter_);
     while (!stopping_.load(std::memory_order_relaxed)) {
-        sysFutexWait(word, seen, kWatchSliceMs);
+        sysFutexWait(word, seen_, kWatchSliceMs);
         const std::uint32_t now = lowHalf(counter_);
-        if (now != seen) {
-            seen = now;
+        if (now != seen_) {
+            seen_ = now;
             SetEvent(event_.get());
         }
     }

@@ -18,7 +18,9 @@ namespace ostrevane {
 class CommandWake {
 public:
     // `counter` is the channel's 64-bit write counter; the watcher waits on
-    // its low half, the word the kernel compares on little-endian x86.
+    // its low half, the word the kernel compares on little-endian x86. Every
+    // count published after construction sets the event, so the caller reads
+    // the channel once afterwards for what came before.
     explicit CommandWake(std::uint64_t& counter);
     ~CommandWake();
     CommandWake(const CommandWake&) = delete;
@@ -35,6 +37,7 @@ private:
     };
 
     std::uint64_t& counter_;
+    std::uint32_t seen_;  // the watcher's; read here, not when the thread happens to start
     std::unique_ptr<std::remove_pointer_t<HANDLE>, CloseEvent> event_;
     std::atomic<bool> stopping_{false};
     std::thread watcher_;
