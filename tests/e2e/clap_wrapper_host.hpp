@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cli_support.hpp"
+#include "wrapper_test_support.hpp"
 
 #include <dlfcn.h>
 
@@ -268,37 +269,6 @@ struct SyncedClap {
     }
 };
 
-// Standard error of this process, into a file while the object lives.
-class CapturedStderr {
-public:
-    CapturedStderr() : file_(fs::temp_directory_path() / ("ostrevane_stderr_" + std::to_string(::getpid()))) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~CapturedStderr() {
-        restore();
-        fs::remove(file_);
-    }
-    // What was written so far; standard error is its own again.
-    std::string text() {
-        restore();
-        return readText(file_);
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    fs::path file_;
-    int saved_ = -1;
-};
 
 // One plug-in instance, created, initialised and (once asked) active and
 // processing; torn down in the order CLAP asks for.

@@ -14,23 +14,6 @@ using namespace clap_test;
 constexpr clap::Id kVst2Gain = 0;  // a VST2 parameter's id is its index
 constexpr clap::Id kClapGain = 7;  // the CLAP gain fixture's own
 
-void fillRamp(std::vector<float>& buffer) {
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(i % 1000) / 512.0f;
-}
-
-bool silent(const std::vector<float>& buffer, std::uint32_t frames) {
-    return std::all_of(buffer.begin(), buffer.begin() + frames, [](float v) { return v == 0.0f; });
-}
-
-// The bridges this test process started.
-std::vector<pid_t> ownBridges() {
-    std::vector<pid_t> found;
-    for (pid_t child : childrenOf(::getpid()))
-        if (readText("/proc/" + std::to_string(child) + "/cmdline").find("OstrevanePluginHost") != std::string::npos)
-            found.push_back(child);
-    return found;
-}
-
 }  // namespace
 
 TEST(ClapWrapper, AWindowsClapKeepsItsIdAndAVst2GainIsAClapEffectWithExactAudio) {

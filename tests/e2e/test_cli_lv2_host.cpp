@@ -3,6 +3,7 @@
 // and restored into fresh instances, the host's transport and block size, and
 // a bridge killed while audio runs.
 #include "lv2_host_support.hpp"
+#include "wrapper_test_support.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -13,29 +14,6 @@ using namespace lv2_test;
 
 constexpr const char* kGain = "urn:ostrevane:vst2:4F734678:gain";
 constexpr const char* kSynth = "urn:ostrevane:vst2:4F734678:synth";
-
-void fillRamp(std::vector<float>& buffer) {
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(i) / 512.0f;
-}
-
-bool silent(const std::vector<float>& buffer) {
-    return std::all_of(buffer.begin(), buffer.end(), [](float v) { return v == 0.0f; });
-}
-
-// The bridges this test process started (children running the bridge).
-std::vector<pid_t> ownBridges() {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string status = readText(entry.path() / "status");
-        const auto ppid = status.find("PPid:\t");
-        if (ppid == std::string::npos || std::stoi(status.substr(ppid + 6)) != ::getpid()) continue;
-        if (readText(entry.path() / "cmdline").find("OstrevanePluginHost64.exe") != std::string::npos)
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // notes, state into fresh instances, a Windows VST3 keeping its class id and
 // a killed bridge.
 #include "vst3_host_support.hpp"
+#include "wrapper_test_support.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,56 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void fillRamp(std::vector<float>& buffer) {
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(i) / 512.0f;
-}
-
-bool silent(const std::vector<float>& buffer) {
-    return std::all_of(buffer.begin(), buffer.end(), [](float v) { return v == 0.0f; });
-}
-
-// The bridges this test process started (children running the bridge).
-std::vector<pid_t> ownBridges() {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string status = readText(entry.path() / "status");
-        const auto ppid = status.find("PPid:\t");
-        if (ppid == std::string::npos || std::stoi(status.substr(ppid + 6)) != ::getpid()) continue;
-        if (readText(entry.path() / "cmdline").find("OstrevanePluginHost64.exe") != std::string::npos)
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
-// Standard error of this process, into a file while it lives.
-class CapturedStderr {
-public:
-    CapturedStderr() : file_(scratchDir() / "stderr") {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~CapturedStderr() { restore(); }
-    std::string text() {
-        restore();
-        return readText(file_);
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    fs::path file_;
-    int saved_ = -1;
-};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
