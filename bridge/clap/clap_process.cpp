@@ -18,11 +18,10 @@ namespace {
 constexpr DWORD kRestartWaitMs = 1000;
 }  // namespace
 
-OutputChannels ClapPlugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+void ClapPlugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     markClapAudioThread();
-    const OutputChannels written = runBlock(header, slot);
+    runBlock(header, slot);
     if (restartFromAudio.load()) awaitRestart();
-    return written;
 }
 
 // The restart happens between this block and the next, and the new latency
@@ -45,22 +44,22 @@ void ClapPlugin::awaitRestart() noexcept {
     }
 }
 
-OutputChannels ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+void ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (stopRequested_.load()) {
         if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
         stopAcknowledged_.store(true);
-        return 0;
+        return;
     }
-    if (!active_) return 0;
+    if (!active_) return;
     if (!processing_.load()) {
         processing_.exchange(!plugin_->startProcessing || plugin_->startProcessing(plugin_));
         stopAcknowledged_.store(false);
     }
-    if (!processing_.load() || !plugin_->process) return 0;
+    if (!processing_.load() || !plugin_->process) return;
 
     const std::uint32_t frames = std::min(slot->frames, protocol::kMaxFrames);
     collectBlockEvents(*events_, *header, *slot, frames, noteRoute_, hostUpdateDepth);
-    const OutputChannels wired = wirePorts(slot, frames);
+    wirePorts(slot, frames);
     const clap::EventTransport transport = blockTransport(*slot, sampleRate, timeSigNumerator, timeSigDenominator);
 
     clap::Process block{};
@@ -75,12 +74,11 @@ OutputChannels ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::Blo
     block.outEvents = &outEvents_;
     steadyTime_ += frames;
 
-    // An error promises nothing about the buffers: all are answered as silence.
-    if (plugin_->process(plugin_, &block) == clap::kProcessError) return 0;
-    return wired | fixMonoOutputs(slot, frames);
+    plugin_->process(plugin_, &block);
+    fixMonoOutputs(slot, frames);
 }
 
-OutputChannels ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     float* const silent = silentInput_.get();
     std::fill_n(silent, frames, 0.0f);
 
@@ -99,7 +97,6 @@ OutputChannels ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t fr
     }
 
     next = 0;
-    OutputChannels wired = 0;
     float* scratch = outputScratch_.get();
     for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
         const std::uint32_t count = outputChannelCounts_[port];
@@ -108,7 +105,6 @@ OutputChannels ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t fr
             const std::int32_t slotChannel = slotOutputOf(static_cast<std::int32_t>(port), channel);
             if (slotChannel >= 0) {
                 outputChannels_[next++] = slot->outputs[slotChannel];
-                wired |= outputChannel(static_cast<std::size_t>(slotChannel));
             } else {
                 outputChannels_[next++] = scratch;
                 scratch += protocol::kMaxFrames;
@@ -116,7 +112,6 @@ OutputChannels ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t fr
         }
         outputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
     }
-    return wired;
 }
 
 // The slot output that carries a channel of an output port: the main pair,
@@ -132,20 +127,14 @@ std::int32_t ClapPlugin::slotOutputOf(std::int32_t port, std::uint32_t channel) 
     return -1;
 }
 
-OutputChannels ClapPlugin::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+void ClapPlugin::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     const std::size_t bytes = frames * sizeof(float);
-    OutputChannels copied = 0;
     if (mainOutput_ >= 0 && outputChannelCounts_[static_cast<std::size_t>(mainOutput_)] == 1) {
         std::memcpy(slot->outputs[1], slot->outputs[0], bytes);
-        copied |= outputChannel(1);
     }
     for (std::size_t k = 0; k < ports_.size(); ++k) {
-        if (ports_[k].width == 1) {
-            std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], bytes);
-            copied |= outputChannel(3 + 2 * k);
-        }
+        if (ports_[k].width == 1) std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], bytes);
     }
-    return copied;
 }
 
 // Every event is accepted; a parameter edit by the plug-in is passed on to

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
@@ -17,7 +16,7 @@ inline std::uint32_t clampedFrames(const protocol::BlockSlot* slot) noexcept {
 
 void zeroFloats(float* data, std::uint32_t count) noexcept;
 
-// The first `frames` values of every output channel of the slot outside `keep`.
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels keep = 0) noexcept;
+// The first `frames` values of every output channel of the slot.
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 
 }  // namespace ostrevane
