@@ -5,7 +5,7 @@
 // an audio track shows whether a bundle declares the transport where Ardour
 // sends it: if not, the plug-in sees a stopped song.
 #include "lv2_host_support.hpp"
-#include "child_process.hpp"
+#include "ardour_support.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -47,12 +47,10 @@ struct ArdourHome {
 TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
     SyncedHome home({"time_probe", "gain"});
     ArdourHome ardour(home);
-    e2e::Child lua({"ardour7-lua", (kArdourFiles / "transport_export.lua").string(), ardour.session.string(),
-                    ardour.exports.string(), "urn:ostrevane:vst2:4F734678:time-probe",
-                    "urn:ostrevane:vst2:4F734678:gain"},
-                   ardour.log);
-    const int exit = lua.wait(90s);
-    const std::string log = readText(ardour.log);
+    const auto [exit, log] = ardour_test::runArdourScript(
+        {"ardour7-lua", (kArdourFiles / "transport_export.lua").string(), ardour.session.string(),
+         ardour.exports.string(), "urn:ostrevane:vst2:4F734678:time-probe", "urn:ostrevane:vst2:4F734678:gain"},
+        ardour.log, ardour.session);
     ASSERT_NE(log.find("exported"), std::string::npos) << log;
     // Debian's Ardour 7 at times dies of heap corruption ("corrupted size vs.
     // prev_size") while it tears the closed session down, after the export;

@@ -4,6 +4,7 @@
 // session exports a track with the time probe and a gain set from Lua while
 // the transport rolls, is saved, loaded again and exported once more.
 #include "vst3_host_support.hpp"
+#include "ardour_support.hpp"
 #include "child_process.hpp"
 
 #include <chrono>
@@ -55,13 +56,15 @@ struct ArdourHome {
         ::unsetenv("LD_LIBRARY_PATH");
         return exit;
     }
-    // ardour7-lua running `script` with `args`; its exit and output.
-    std::pair<int, std::string> lua(const char* script, const std::vector<std::string>& args, const fs::path& log) const {
+    // ardour7-lua running `script` with `args`; its exit and output. A
+    // script that creates the session gets a fresh folder for each run.
+    std::pair<int, std::string> lua(const char* script, const std::vector<std::string>& args, const fs::path& log,
+                                    bool createsSession = true) const {
         std::vector<std::string> command{"ardour7-lua", (kArdourFiles / script).string()};
         command.insert(command.end(), args.begin(), args.end());
-        e2e::Child child(command, log);
-        const int exit = child.wait(90s);
-        return {exit, readText(log)};
+        const auto run = ardour_test::runArdourScript(command, log,
+                                                      createsSession ? std::optional(session) : std::nullopt);
+        return {run.exit, run.log};
     }
 };
 
@@ -107,7 +110,7 @@ TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain
 
     const fs::path again = ardour.session / "again";
     const auto [reloadExit, reloadLog] =
-        ardour.lua("vst3_reload.lua", {ardour.session.string(), again.string()}, home.root / "reload.log");
+        ardour.lua("vst3_reload.lua", {ardour.session.string(), again.string()}, home.root / "reload.log", false);
     ASSERT_NE(reloadLog.find("exported"), std::string::npos) << reloadLog;
     ASSERT_TRUE(reloadExit == 0 || reloadExit == -1) << "exit " << reloadExit << "\n" << reloadLog;
     EXPECT_NE(reloadLog.find("gain 0.2500"), std::string::npos) << reloadLog;
