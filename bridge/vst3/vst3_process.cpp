@@ -252,26 +252,30 @@ void Vst3Plugin::switchBuses() {
     }
     if (wantSidechain == sidechainActive && wantOutputs == activeOutputBusMask) return;
 
-    AudioPause pause(*this);
-    const bool wasActive = active;
-    stopProcessing();
-    if (sidechainBus > 0 && wantSidechain != sidechainActive)
-        component->activateBus(vst3::kAudio, vst3::kInput, sidechainBus, wantSidechain);
-    const std::uint32_t lastBus = std::min<std::uint32_t>(static_cast<std::uint32_t>(outputBuses.size()),
-                                                          kMaxSwitchableBus);
-    for (std::uint32_t bus = 1; bus < lastBus; ++bus) {
-        const bool wanted = (wantOutputs >> bus & 1u) != 0;
-        if (wanted != ((activeOutputBusMask >> bus & 1u) != 0))
-            component->activateBus(vst3::kAudio, vst3::kOutput, static_cast<std::int32_t>(bus), wanted);
-    }
-    sidechainActive = wantSidechain;
-    activeOutputBusMask = wantOutputs;
-    if (wasActive) {
-        if (component->setActive(true) != vst3::kResultOk) {
-            logLine("vst3: did not come back after switching buses");
-        } else {
-            processor->setProcessing(true);
-            active = true;
+    // The line below says the switch is done: the audio thread runs again
+    // by then, so a block sent on seeing it is processed.
+    {
+        AudioPause pause(*this);
+        const bool wasActive = active;
+        stopProcessing();
+        if (sidechainBus > 0 && wantSidechain != sidechainActive)
+            component->activateBus(vst3::kAudio, vst3::kInput, sidechainBus, wantSidechain);
+        const std::uint32_t lastBus = std::min<std::uint32_t>(static_cast<std::uint32_t>(outputBuses.size()),
+                                                              kMaxSwitchableBus);
+        for (std::uint32_t bus = 1; bus < lastBus; ++bus) {
+            const bool wanted = (wantOutputs >> bus & 1u) != 0;
+            if (wanted != ((activeOutputBusMask >> bus & 1u) != 0))
+                component->activateBus(vst3::kAudio, vst3::kOutput, static_cast<std::int32_t>(bus), wanted);
+        }
+        sidechainActive = wantSidechain;
+        activeOutputBusMask = wantOutputs;
+        if (wasActive) {
+            if (component->setActive(true) != vst3::kResultOk) {
+                logLine("vst3: did not come back after switching buses");
+            } else {
+                processor->setProcessing(true);
+                active = true;
+            }
         }
     }
     char text[96];
