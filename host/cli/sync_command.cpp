@@ -98,12 +98,15 @@ std::string joinedPaths(const std::vector<fs::path>& paths) {
     return text;
 }
 
-// "; its last good bundle X stays", or the bundles, or nothing.
-std::string keptText(const std::vector<fs::path>& kept) {
+// "its last good bundle X stays", or the bundles; empty for none.
+std::string keptSentence(const std::vector<fs::path>& kept) {
     if (kept.empty()) return "";
-    if (kept.size() == 1) return "; its last good bundle " + kept.front().string() + " stays";
-    return "; its last good bundles " + joinedPaths(kept) + " stay";
+    if (kept.size() == 1) return "its last good bundle " + kept.front().string() + " stays";
+    return "its last good bundles " + joinedPaths(kept) + " stay";
 }
+
+// The sentence after a "not synced" reason: "; " and the kept bundles.
+std::string keptText(const std::vector<fs::path>& kept) { return kept.empty() ? "" : "; " + keptSentence(kept); }
 
 // How one listed plug-in came out of a sync.
 enum class Outcome { synced, unchanged, notSynced, interrupted };
@@ -216,7 +219,7 @@ std::string statusOf(const ListedPlugin& plugin, const std::vector<FormatFolder>
     }
     const auto problem = stamp ? problems.find(plugin, *stamp) : std::nullopt;
     const std::string why = problem ? "the last sync could not use it: " + *problem : "";
-    const std::string kept = keptText(found).empty() ? "" : keptText(found).substr(2);
+    const std::string kept = keptSentence(found);
     if (!stamp) return "broken (the file is gone" + (any ? "; " + kept : "") + ")";
     if (!any) return problem ? "not synced (" + why + ")" : "not synced";
     if (!(FileStamp{any->description.fileSize, any->description.fileTime} == *stamp))

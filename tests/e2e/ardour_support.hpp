@@ -10,6 +10,8 @@
 #include "cli_support.hpp"
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -34,6 +36,27 @@ inline ArdourRun runArdourScript(const std::vector<std::string>& command, const 
         std::fprintf(stderr, "Ardour died before its script said \"exported\" (run %d of %d); again:\n%s\n", run,
                      kRuns, text.c_str());
     }
+}
+
+// The export of the time probe and a gain at 0.25 while the transport rolls:
+// each block holds the position of its first frame, halved by the gain, the
+// sample position and the quarter notes at 90 a minute (which Ardour gives in
+// ticks of 1/1920 beat).
+inline void expectHalvedPositions(const cli_test::Sound& sound) {
+    ASSERT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.frames(), 96000);
+    double last = -1.0;
+    for (std::int64_t frame = 0; frame < sound.frames(); frame += 1000) {
+        const double position = 2.0 * sound.at(frame, 0);
+        const double quarters = 2.0 * sound.at(frame, 1);
+        ASSERT_EQ(position, std::floor(position)) << frame;
+        ASSERT_LE(position, frame) << frame;
+        ASSERT_GT(position, frame - 4096.0) << frame;
+        ASSERT_GE(position, last) << frame;
+        ASSERT_NEAR(quarters, position / 48000.0 * 1.5, 1e-3) << frame;
+        last = position;
+    }
+    EXPECT_GT(last, 90000.0);
 }
 
 }  // namespace ardour_test

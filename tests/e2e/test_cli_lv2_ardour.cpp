@@ -58,22 +58,6 @@ TEST(CliLv2Ardour, ExportedTrackFollowsTheRollingTransportThroughASyncedGain) {
     ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
 
     const Sound sound = readSound(ardour.exports / "transport.wav");
-    ASSERT_EQ(sound.channels, 2);
-    ASSERT_EQ(sound.frames(), 96000);
-    // Each block holds the position of its first frame, halved by the gain:
-    // the sample position, and the quarter notes at 90 a minute, which Ardour
-    // gives in ticks of 1/1920 beat.
-    double last = -1.0;
-    for (std::int64_t frame = 0; frame < sound.frames(); frame += 1000) {
-        const double position = 2.0 * sound.at(frame, 0);
-        const double quarters = 2.0 * sound.at(frame, 1);
-        ASSERT_EQ(position, std::floor(position)) << frame;
-        ASSERT_LE(position, frame) << frame;
-        ASSERT_GT(position, frame - 4096.0) << frame;
-        ASSERT_GE(position, last) << frame;
-        ASSERT_NEAR(quarters, position / 48000.0 * 1.5, 1e-3) << frame;
-        last = position;
-    }
+    ASSERT_NO_FATAL_FAILURE(ardour_test::expectHalvedPositions(sound));
     EXPECT_EQ(sound.at(0, 0), 0.0f);
-    EXPECT_GT(last, 90000.0);
 }

@@ -68,25 +68,6 @@ struct ArdourHome {
     }
 };
 
-// Each block holds the position of its first frame, halved by the gain: the
-// sample position, and the quarter notes at 90 a minute.
-void expectHalvedPositions(const Sound& sound) {
-    ASSERT_EQ(sound.channels, 2);
-    ASSERT_EQ(sound.frames(), 96000);
-    double last = -1.0;
-    for (std::int64_t frame = 0; frame < sound.frames(); frame += 1000) {
-        const double position = 2.0 * sound.at(frame, 0);
-        const double quarters = 2.0 * sound.at(frame, 1);
-        ASSERT_EQ(position, std::floor(position)) << frame;
-        ASSERT_LE(position, frame) << frame;
-        ASSERT_GT(position, frame - 4096.0) << frame;
-        ASSERT_GE(position, last) << frame;
-        ASSERT_NEAR(quarters, position / 48000.0 * 1.5, 1e-3) << frame;
-        last = position;
-    }
-    EXPECT_GT(last, 90000.0);
-}
-
 }  // namespace
 
 TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain) {
@@ -106,7 +87,7 @@ TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain
     // Debian's Ardour 7 at times dies of heap corruption while it tears the
     // closed session down, after the export; a script that failed exits 1.
     ASSERT_TRUE(exit == 0 || exit == -1) << "exit " << exit << "\n" << log;
-    expectHalvedPositions(readSound(ardour.exports / "vst3.wav"));
+    ardour_test::expectHalvedPositions(readSound(ardour.exports / "vst3.wav"));
 
     const fs::path again = ardour.session / "again";
     const auto [reloadExit, reloadLog] =
@@ -114,7 +95,7 @@ TEST(CliVst3Ardour, ScannedBundlesPlayInAnExportAndTheSavedSessionPlaysThemAgain
     ASSERT_NE(reloadLog.find("exported"), std::string::npos) << reloadLog;
     ASSERT_TRUE(reloadExit == 0 || reloadExit == -1) << "exit " << reloadExit << "\n" << reloadLog;
     EXPECT_NE(reloadLog.find("gain 0.2500"), std::string::npos) << reloadLog;
-    expectHalvedPositions(readSound(again / "vst3.wav"));
+    ardour_test::expectHalvedPositions(readSound(again / "vst3.wav"));
 }
 
 // The synth holds the velocity of its last note from the note's frame on:
