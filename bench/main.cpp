@@ -1,7 +1,7 @@
 // ostrevane_bench: how close the bridge comes to the limit of its own
 // protocol. Run by `make bench`; prints a table and writes the figures as JSON.
 //
-//   ostrevane_bench [--json FILE] [--blocks N] [--no-realtime]
+//   ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--load-only]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +19,7 @@
 
 #include "gain_kernel.hpp"
 #include "measurements.hpp"
+#include "measurements_load.hpp"
 #include "peers.hpp"
 #include "report.hpp"
 
@@ -32,12 +33,16 @@ constexpr auto kScalingDuration = 3s;
 constexpr auto kIdleDuration = 10s;
 constexpr auto kIdleSettle = 1s;
 constexpr int kStartRuns = 5;
+constexpr int kProjectLoadRuns = 3;
+constexpr std::uint32_t kQueuedLoads = 32;
+constexpr int kScannedPlugins = 30;
 constexpr double kOvershootWork[] = {100, 300, 700, 1000};  // microseconds per block
 
 struct Options {
     std::string jsonPath;
     std::size_t blocks = 20000;
     bool realtime = true;
+    bool loadOnly = false;  // start, load and project-load figures alone: a quick look
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -49,9 +54,11 @@ Options parseOptions(int argc, char** argv) {
             o.blocks = std::stoul(argv[++i]);
         } else if (std::strcmp(argv[i], "--no-realtime") == 0) {
             o.realtime = false;
+        } else if (std::strcmp(argv[i], "--load-only") == 0) {
+            o.loadOnly = true;
         } else {
             throw std::invalid_argument(std::string("unknown option ") + argv[i] +
-                                        "; usage: ostrevane_bench [--json FILE] [--blocks N] [--no-realtime]");
+                                        "; usage: ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--load-only]");
         }
     }
     return o;
@@ -140,6 +147,19 @@ void measureScalingAndIdle(const bench::BenchPaths& paths, const bench::WineEnvi
     results.idleSeconds = std::chrono::duration<double>(kIdleDuration).count();
 }
 
+// Runs alternate between the peers, so that a noisy moment hits both alike.
+void measureProjectLoad(const bench::BenchPaths& paths, bench::Results& results) {
+    auto& figures = results.projectLoad;
+    figures.queuedLoads = kQueuedLoads;
+    figures.scannedPlugins = kScannedPlugins;
+    for (int run = 0; run < kProjectLoadRuns; ++run) {
+        progress("project load, run " + std::to_string(run + 1));
+        figures.bridgeQueuedMs.push_back(bench::measureQueuedLoads(bench::PeerKind::bridge, paths, kQueuedLoads));
+        figures.nativeQueuedMs.push_back(bench::measureQueuedLoads(bench::PeerKind::native, paths, kQueuedLoads));
+        figures.scanMs.push_back(bench::measureScan(OSTREVANE_BENCH_CLI, paths, kScannedPlugins));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,9 +177,12 @@ int main(int argc, char** argv) {
         progress("start and load");
         results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
         results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
-        measureRoundTrips(paths, options, results);
-        measureOvershoots(paths, options, results);
-        measureScalingAndIdle(paths, wine, options, results);
+        measureProjectLoad(paths, results);
+        if (!options.loadOnly) {
+            measureRoundTrips(paths, options, results);
+            measureOvershoots(paths, options, results);
+            measureScalingAndIdle(paths, wine, options, results);
+        }
 
         bench::printTable(results, std::cout);
         if (!options.jsonPath.empty()) {

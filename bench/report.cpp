@@ -17,6 +17,7 @@ constexpr double kIdleTarget = 3.0;  // percent of one core
 // How soon after a heavy plug-in's work the host's process call returns.
 constexpr double kOvershootMedianTarget = 15.0;  // microseconds
 constexpr double kOvershootP99Target = 60.0;
+constexpr double kLoadExtraTarget = 5.0;  // milliseconds beyond the native peer's LOAD to ready
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
@@ -67,9 +68,18 @@ nlohmann::json startJson(const StartFigures& f) {
             {"attach_median_ms", median(f.attachMs)}, {"load_median_ms", median(f.loadMs)}};
 }
 
-}  // namespace
+nlohmann::json projectLoadJson(const ProjectLoadFigures& f) {
+    return {{"queued_loads", f.queuedLoads},
+            {"bridge_queued_ms", f.bridgeQueuedMs},
+            {"native_queued_ms", f.nativeQueuedMs},
+            {"bridge_queued_median_ms", median(f.bridgeQueuedMs)},
+            {"native_queued_median_ms", median(f.nativeQueuedMs)},
+            {"scanned_plugins", f.scannedPlugins},
+            {"scan_ms", f.scanMs},
+            {"scan_median_ms", median(f.scanMs)}};
+}
 
-void printTable(const Results& r, std::ostream& out) {
+void printRoundTrips(const Results& r, std::ostream& out) {
     out << format("Round trip per stereo block through Instance::process, microseconds (%zu blocks per size after %zu "
                   "warm-up; host thread %s)\n",
                   r.blocksPerSize, r.warmupBlocks, r.hostRealtime ? "SCHED_FIFO" : "not realtime");
@@ -85,8 +95,12 @@ void printTable(const Results& r, std::ostream& out) {
                       row.vst3.median, row.vst3.p99, row.vst3.p999);
     out << "(bridge: the real bridge under wine64 with the VST2 gain fixture; native: a Linux peer serving the same "
            "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap, vst3: "
-           "the same bridge with the CLAP gain fixture and the VST3 gain bundle)\n\n";
+           "the same bridge with the CLAP gain fixture and the VST3 gain bundle;\n bridge audio thread "
+        << (r.bridgeRealtime ? "SCHED_FIFO" : "not realtime") << ", native peer thread "
+        << (r.nativeRealtime ? "SCHED_FIFO" : "not realtime") << ")\n\n";
+}
 
+void printOvershoots(const Results& r, std::ostream& out) {
     out << format("Overshoot: from the end of a plug-in's work to the return of Instance::process, microseconds "
                   "(64-frame blocks, %zu per size)\n", r.overshootBlocks);
     out << format("%7s | %8s %8s %8s %6s | %8s %8s %8s %6s\n", "work us", "bridge", "p99", "max", "host%", "native",
@@ -98,7 +112,9 @@ void printTable(const Results& r, std::ostream& out) {
                       row.native.hostCpuPercent);
     out << "(bridge: the busy_work fixture under wine64; native: the native peer's own spin; host%: the waiting "
            "thread's CPU time\n as a share of the time in process)\n\n";
+}
 
+void printScalingAndIdle(const Results& r, std::ostream& out) {
     out << "Scaling: rounds of one 128-frame block to every instance of one peer\n";
     out << format("%9s | %12s %14s %14s | %12s %14s %14s\n", "instances", "bridge blk/s", "bridge us/blk",
                   "host us/blk", "native blk/s", "native us/blk", "host us/blk");
@@ -112,17 +128,37 @@ void printTable(const Results& r, std::ostream& out) {
                   r.idleSeconds, r.idle.peerPercent);
     if (r.idle.wineServerPercent) out << format(" (wineserver: %.2f %%)", *r.idle.wineServerPercent);
     out << format("\n      native peer, same instances and wait window: %.2f %% of one core\n\n", r.nativeIdle.peerPercent);
+}
 
+}  // namespace
+
+void printTable(const Results& r, std::ostream& out) {
+    // A --load-only run has no round trips, overshoots or scaling.
+    if (!r.roundTrips.empty()) printRoundTrips(r, out);
+    if (!r.overshoots.empty()) printOvershoots(r, out);
+    if (!r.scaling.empty()) printScalingAndIdle(r, out);
     out << "Start and load, milliseconds (median / max of " << r.bridgeStart.attachMs.size() << " runs)\n";
     out << format("%8s | %18s | %18s\n", "peer", "start to attached", "LOAD to state 1");
     out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "bridge", median(r.bridgeStart.attachMs),
                   maximum(r.bridgeStart.attachMs), median(r.bridgeStart.loadMs), maximum(r.bridgeStart.loadMs));
     out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "native", median(r.nativeStart.attachMs),
                   maximum(r.nativeStart.attachMs), median(r.nativeStart.loadMs), maximum(r.nativeStart.loadMs));
-    out << format("(bridge audio thread %s, native peer thread %s)\n\n",
-                  r.bridgeRealtime ? "SCHED_FIFO" : "not realtime", r.nativeRealtime ? "SCHED_FIFO" : "not realtime");
+    out << "\n";
+
+    const auto& p = r.projectLoad;
+    out << format("Project load, milliseconds (median / max of %zu runs)\n", p.bridgeQueuedMs.size());
+    out << format("%8s | %18s | %18s\n", "peer", "queued LOADs", "scan");
+    out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "bridge", median(p.bridgeQueuedMs), maximum(p.bridgeQueuedMs),
+                  median(p.scanMs), maximum(p.scanMs));
+    out << format("%8s | %8.1f / %7.1f | %18s\n", "native", median(p.nativeQueuedMs), maximum(p.nativeQueuedMs), "-");
+    out << format("(queued LOADs: %u LOADs of the gain written at once to a fresh peer, until all are ready;\n"
+                  " scan: `ostrevane scan --rescan` of %d copies of the gain with an empty cache)\n\n",
+                  p.queuedLoads, p.scannedPlugins);
 
     out << "Targets\n";
+    const double loadExtra = median(r.bridgeStart.loadMs) - median(r.nativeStart.loadMs);
+    out << format("  LOAD to ready within %.0f ms of native: %.1f ms more, %s\n", kLoadExtraTarget, loadExtra,
+                  verdict(loadExtra <= kLoadExtraTarget));
     if (const auto* row = rowFor(r, kTargetFrames)) {
         const double medianRatio = row->bridge.median / row->native.median;
         const double tailRatio = row->bridge.p999 / row->native.p999;
@@ -137,8 +173,9 @@ void printTable(const Results& r, std::ostream& out) {
         out << format("  bridge CPU per block flat from %zu to %zu instances (within %.1fx): %.2fx (native %.2fx), %s\n",
                       r.scaling[from].bridge.instances, r.scaling.back().bridge.instances, kFlatTarget,
                       flatness(r, from, false), flatness(r, from, true), verdict(flatness(r, from, false) <= kFlatTarget));
-    out << format("  %zu idle instances under %.0f %% of one core: %.2f %%, %s\n", r.idleInstances, kIdleTarget,
-                  r.idle.peerPercent, verdict(r.idle.peerPercent < kIdleTarget));
+    if (r.idleInstances > 0)
+        out << format("  %zu idle instances under %.0f %% of one core: %.2f %%, %s\n", r.idleInstances, kIdleTarget,
+                      r.idle.peerPercent, verdict(r.idle.peerPercent < kIdleTarget));
     for (const auto& row : r.overshoots) {
         const auto& o = row.bridge.micros;
         out << format("  overshoot with %.0f us of work: median %.1f us (at most %.0f), p99 %.1f us (at most %.0f), %s\n",
@@ -178,7 +215,8 @@ nlohmann::json toJson(const Results& r) {
             {"overshoot", {{"blocks_per_size", r.overshootBlocks}, {"sizes", overshoots}}},
             {"scaling", scaling},
             {"idle", idle},
-            {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}}};
+            {"start_and_load", {{"bridge", startJson(r.bridgeStart)}, {"native", startJson(r.nativeStart)}}},
+            {"project_load", projectLoadJson(r.projectLoad)}};
 }
 
 }  // namespace bench

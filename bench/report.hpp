@@ -33,6 +33,15 @@ struct ScalingRow {
     ScalingFigures native;
 };
 
+// Many plug-ins at once: queued LOADs on a fresh peer and a folder scan.
+struct ProjectLoadFigures {
+    std::uint32_t queuedLoads = 0;
+    std::vector<double> bridgeQueuedMs;
+    std::vector<double> nativeQueuedMs;
+    int scannedPlugins = 0;
+    std::vector<double> scanMs;  // the bridge only: the tool has no native probe
+};
+
 struct Results {
     std::size_t blocksPerSize = 0;
     std::size_t warmupBlocks = 0;
@@ -49,6 +58,7 @@ struct Results {
     IdleFigures nativeIdle;  // the native peer, same instances and wait window
     StartFigures bridgeStart;
     StartFigures nativeStart;
+    ProjectLoadFigures projectLoad;
 };
 
 void printTable(const Results& results, std::ostream& out);

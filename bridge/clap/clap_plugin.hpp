@@ -35,7 +35,7 @@ public:
     bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
               std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
     void unload() override;
-    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    OutputChannels process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
     bool hasEditor() override;
     bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
     bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
@@ -73,17 +73,18 @@ private:
     void restart();
     bool activatePlugin(double hz);
     bool reactivate(double hz);
-    void runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot);
+    // These three return the slot outputs they hand out or write (see process).
+    OutputChannels runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot);
     void awaitRestart() noexcept;
     void serveWaitingBlock();
-    void wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    OutputChannels wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
     std::int32_t slotOutputOf(std::int32_t port, std::uint32_t channel) const noexcept;
     struct UnheardOutputs {
         std::size_t channels = 0;
         std::string ports;  // their names, comma-separated
     };
     UnheardOutputs unheardOutputs() const;
-    void fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    OutputChannels fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 
     static bool __cdecl pushOutputEvent(const clap::OutputEvents* list, const clap::EventHeader* event);
 

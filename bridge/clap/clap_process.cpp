@@ -18,10 +18,11 @@ namespace {
 constexpr DWORD kRestartWaitMs = 1000;
 }  // namespace
 
-void ClapPlugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+OutputChannels ClapPlugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     markClapAudioThread();
-    runBlock(header, slot);
+    const OutputChannels written = runBlock(header, slot);
     if (restartFromAudio.load()) awaitRestart();
+    return written;
 }
 
 // The restart happens between this block and the next, and the new latency
@@ -44,22 +45,22 @@ void ClapPlugin::awaitRestart() noexcept {
     }
 }
 
-void ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+OutputChannels ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
     if (stopRequested_.load()) {
         if (processing_.exchange(false) && plugin_->stopProcessing) plugin_->stopProcessing(plugin_);
         stopAcknowledged_.store(true);
-        return;
+        return 0;
     }
-    if (!active_) return;
+    if (!active_) return 0;
     if (!processing_.load()) {
         processing_.exchange(!plugin_->startProcessing || plugin_->startProcessing(plugin_));
         stopAcknowledged_.store(false);
     }
-    if (!processing_.load() || !plugin_->process) return;
+    if (!processing_.load() || !plugin_->process) return 0;
 
     const std::uint32_t frames = std::min(slot->frames, protocol::kMaxFrames);
     collectBlockEvents(*events_, *header, *slot, frames, noteRoute_, hostUpdateDepth);
-    wirePorts(slot, frames);
+    const OutputChannels wired = wirePorts(slot, frames);
     const clap::EventTransport transport = blockTransport(*slot, sampleRate, timeSigNumerator, timeSigDenominator);
 
     clap::Process block{};
@@ -74,11 +75,12 @@ void ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::BlockSlot* sl
     block.outEvents = &outEvents_;
     steadyTime_ += frames;
 
-    plugin_->process(plugin_, &block);
-    fixMonoOutputs(slot, frames);
+    // An error promises nothing about the buffers: all are answered as silence.
+    if (plugin_->process(plugin_, &block) == clap::kProcessError) return 0;
+    return wired | fixMonoOutputs(slot, frames);
 }
 
-void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+OutputChannels ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     float* const silent = silentInput_.get();
     std::fill_n(silent, frames, 0.0f);
 
@@ -97,6 +99,7 @@ void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noex
     }
 
     next = 0;
+    OutputChannels wired = 0;
     float* scratch = outputScratch_.get();
     for (std::size_t port = 0; port < outputChannelCounts_.size(); ++port) {
         const std::uint32_t count = outputChannelCounts_[port];
@@ -105,6 +108,7 @@ void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noex
             const std::int32_t slotChannel = slotOutputOf(static_cast<std::int32_t>(port), channel);
             if (slotChannel >= 0) {
                 outputChannels_[next++] = slot->outputs[slotChannel];
+                wired |= outputChannel(static_cast<std::size_t>(slotChannel));
             } else {
                 outputChannels_[next++] = scratch;
                 scratch += protocol::kMaxFrames;
@@ -112,6 +116,7 @@ void ClapPlugin::wirePorts(protocol::BlockSlot* slot, std::uint32_t frames) noex
         }
         outputBuffers_[port] = clap::AudioBuffer{count ? first : nullptr, nullptr, count, 0, 0};
     }
+    return wired;
 }
 
 // The slot output that carries a channel of an output port: the main pair,
@@ -127,14 +132,20 @@ std::int32_t ClapPlugin::slotOutputOf(std::int32_t port, std::uint32_t channel) 
     return -1;
 }
 
-void ClapPlugin::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+OutputChannels ClapPlugin::fixMonoOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     const std::size_t bytes = frames * sizeof(float);
+    OutputChannels copied = 0;
     if (mainOutput_ >= 0 && outputChannelCounts_[static_cast<std::size_t>(mainOutput_)] == 1) {
         std::memcpy(slot->outputs[1], slot->outputs[0], bytes);
+        copied |= outputChannel(1);
     }
     for (std::size_t k = 0; k < ports_.size(); ++k) {
-        if (ports_[k].width == 1) std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], bytes);
+        if (ports_[k].width == 1) {
+            std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], bytes);
+            copied |= outputChannel(3 + 2 * k);
+        }
     }
+    return copied;
 }
 
 // Every event is accepted; a parameter edit by the plug-in is passed on to

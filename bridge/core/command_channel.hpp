@@ -20,6 +20,8 @@ public:
     // magic fails at once. On false GetLastError() tells why.
     bool open(const std::wstring& pipeName);
     bool readLine(std::string& line);
+    // The host's write counter, for a wait on it; only while open.
+    std::uint64_t& writeCount() const { return file().writeCount; }
     // hostClosed, then, with raw system calls and a host pid, kill(pid, 0).
     bool hostGone() const;
     void close();

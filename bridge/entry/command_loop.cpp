@@ -15,12 +15,13 @@
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "editor/keyboard_hook.hpp"
+#include "entry/command_wake.hpp"
 
 namespace ostrevane {
 namespace {
 
 constexpr DWORD kIdleIntervalMs = 16;  // drives plug-in editor timers
-constexpr DWORD kPollIntervalMs = 48;  // bounds command latency
+constexpr DWORD kPollIntervalMs = 48;  // bounds command latency for a host that never wakes us
 
 void pumpMessages() {
     MSG message;
@@ -45,23 +46,64 @@ void logDroppedCommand(const char* reason) noexcept {
     }
 }
 
-// At most one line per poll: a burst of commands is worked off 48 ms apart.
-// Nothing a command throws (an allocation refused on the 32-bit bridge, a
-// thread the system will not start) may end the bridge and every instance
-// with it: the command is abandoned and the loop goes on.
-void pollOnce(CommandChannel& channel, InstanceTable& table) noexcept {
+// One line per call, so that window messages and the idle tick are served
+// between the commands of a burst, which stay in the order they came. Nothing
+// a command throws (an allocation refused on the 32-bit bridge, a thread the
+// system will not start) may end the bridge and every instance with it: the
+// command is abandoned and the loop goes on. True when a line was taken: the
+// next one may be waiting already.
+bool pollOnce(CommandChannel& channel, InstanceTable& table) noexcept {
     try {
         std::string line;
         if (!channel.readLine(line)) {
-            return;
+            return false;
         }
         if (const auto command = parseCommand(line)) {
             dispatchCommand(*command, line, table);
         }
+        return true;
     } catch (const std::exception& error) {
         logDroppedCommand(error.what());
     } catch (...) {
         logDroppedCommand("unknown exception");
+    }
+    return true;
+}
+
+// Sleeps until a window message, the host's wake or `timeout`; true for the wake.
+bool waitForWork(const CommandWake& wake, DWORD timeout) {
+    HANDLE event = wake.event();
+    const DWORD count = event != nullptr ? 1 : 0;
+    return MsgWaitForMultipleObjectsEx(count, &event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 &&
+           count == 1;
+}
+
+// Commands and window messages until the host has gone. The wake's watcher
+// reads the channel, so it ends here, before the channel is closed.
+void serve(CommandChannel& channel, InstanceTable& table) {
+    CommandWake wake(channel.writeCount());
+    DWORD idleDeadline = GetTickCount();
+    DWORD pollDeadline = idleDeadline;
+    bool commandWaiting = true;  // lines written before the wake was set up
+    for (;;) {
+        pumpMessages();
+        DWORD now = GetTickCount();
+        if (deadlineReached(now, idleDeadline)) {
+            idleDeadline = now + kIdleIntervalMs;
+            idlePass(table);
+        }
+        now = GetTickCount();
+        if (commandWaiting || deadlineReached(now, pollDeadline)) {
+            pollDeadline = now + kPollIntervalMs;
+            commandWaiting = pollOnce(channel, table);
+            if (channel.hostGone()) {
+                return;
+            }
+        }
+        now = GetTickCount();
+        const DWORD timeout =
+            commandWaiting ? 0 : std::min(millisecondsUntil(idleDeadline, now), millisecondsUntil(pollDeadline, now));
+        commandWaiting = waitForWork(wake, timeout) || commandWaiting;
     }
 }
 
@@ -87,27 +129,7 @@ int run(const BridgeArgs& args) {
             (fineTimer ? "ON" : "UNAVAILABLE") + ")");
 
     InstanceTable table;
-    DWORD idleDeadline = GetTickCount();
-    DWORD pollDeadline = idleDeadline;
-    for (;;) {
-        pumpMessages();
-        DWORD now = GetTickCount();
-        if (deadlineReached(now, idleDeadline)) {
-            idleDeadline = now + kIdleIntervalMs;
-            idlePass(table);
-        }
-        now = GetTickCount();
-        if (deadlineReached(now, pollDeadline)) {
-            pollDeadline = now + kPollIntervalMs;
-            pollOnce(channel, table);
-            if (channel.hostGone()) {
-                break;
-            }
-        }
-        now = GetTickCount();
-        const DWORD timeout = std::min(millisecondsUntil(idleDeadline, now), millisecondsUntil(pollDeadline, now));
-        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
+    serve(channel, table);
 
     logLine("run: host pipe broken (DAW gone), exiting");
     table.clear();

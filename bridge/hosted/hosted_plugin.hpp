@@ -21,6 +21,12 @@
 
 namespace ostrevane {
 
+// A set of a slot's output channels: bit c stands for outputs[c].
+using OutputChannels = std::uint32_t;
+static_assert(protocol::kOutputChannels <= 32);
+
+constexpr OutputChannels outputChannel(std::size_t channel) { return OutputChannels{1} << channel; }
+
 class HostedPlugin {
 public:
     HostedPlugin() = default;
@@ -36,8 +42,11 @@ public:
                       std::int32_t maxBlockFrames, protocol::SharedBlock* shared) = 0;
     // Safe after a failed or partial load.
     virtual void unload() = 0;
-    // Audio thread. The output channels are zeroed for the block's frames.
-    virtual void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) = 0;
+    // Audio thread. Returns the outputs the plug-in was given to write, and
+    // those the kind wrote itself, for the block's frames; the caller zeroes
+    // the others afterwards, so that no channel is written twice. Outputs
+    // given to a plug-in that adds into them are zeroed here first.
+    virtual OutputChannels process(protocol::BlockHeader* header, protocol::BlockSlot* slot) = 0;
     // Audio thread, after each wake-up once the ring holds nothing more to
     // serve (at least every 10 ms), outside any crash guard: no plug-in calls.
     virtual void afterBlocks() noexcept {}

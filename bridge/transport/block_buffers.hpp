@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
 
 namespace ostrevane {
@@ -16,7 +17,7 @@ inline std::uint32_t clampedFrames(const protocol::BlockSlot* slot) noexcept {
 
 void zeroFloats(float* data, std::uint32_t count) noexcept;
 
-// The first `frames` values of every output channel of the slot.
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+// The first `frames` values of every output channel of the slot outside `keep`.
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels keep = 0) noexcept;
 
 }  // namespace ostrevane

@@ -24,13 +24,16 @@ bool enterBlock(HostedPlugin& plugin, BlockSlot* slot, std::uint32_t frames) {
     return false;
 }
 
+// Only the outputs the plug-in left alone are zeroed, after it ran: at large
+// blocks, zeroing all sixteen first and then having them written again costs
+// a pass over memory the plug-in's own writes make unnecessary.
 void insideBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
     const std::uint32_t frames = clampedFrames(slot);
     if (!enterBlock(plugin, slot, frames)) return;
-    zeroOutputs(slot, frames);
     plugin.timeSigNumerator = orFour(header->timeSigNumerator);
     plugin.timeSigDenominator = orFour(header->timeSigDenominator);
-    plugin.process(header, slot);
+    const OutputChannels written = plugin.process(header, slot);
+    zeroOutputs(slot, frames, written);
     plugin.inProcess.store(0);
 }
 
@@ -41,6 +44,9 @@ bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot,
     LoadFault fault;
     const bool completed = guardedCall(fault, [&] { insideBlock(plugin, header, slot); });
     if (completed) return true;
+    // Whatever the plug-in wrote before it crashed, and what it never reached,
+    // is answered as silence.
+    zeroOutputs(slot, clampedFrames(slot));
     exceptionCode = fault.code;
     logLine("process fault: " + describeFault(fault));
     return false;

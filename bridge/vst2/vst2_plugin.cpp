@@ -32,8 +32,8 @@ void Vst2Plugin::unload() {
     module = nullptr;
 }
 
-void Vst2Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
-    processVst2Block(*this, header, slot, clampedFrames(slot));
+OutputChannels Vst2Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+    return processVst2Block(*this, header, slot, clampedFrames(slot));
 }
 
 void Vst2Plugin::afterBlocks() noexcept { publishVst2Latency(*this); }

@@ -54,7 +54,7 @@ public:
     // Stops and closes the effect and releases the library; nothing for an
     // effect that never loaded, whose library stays loaded.
     void unload() override;
-    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    OutputChannels process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
     void afterBlocks() noexcept override;
     bool hasEditor() override;
     const char* editorRefusal(bool haveHostWindow) override;

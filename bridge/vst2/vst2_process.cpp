@@ -91,9 +91,16 @@ void applyHostParameters(Vst2Plugin& plugin, BlockHeader* header) {
     plugin.hostUpdateDepth.fetch_sub(1);
 }
 
+// The slot outputs the effect's processing routine writes: its first
+// numOutputs, as far as the slot has them.
+OutputChannels pluginOutputs(const vst2::AEffect& effect) noexcept {
+    const std::int32_t slotOutputs = protocol::kOutputChannels;
+    return outputChannel(static_cast<std::size_t>(std::clamp(effect.numOutputs, 0, slotOutputs))) - 1;
+}
+
 }  // namespace
 
-void processVst2Block(Vst2Plugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) {
+OutputChannels processVst2Block(Vst2Plugin& plugin, BlockHeader* header, BlockSlot* slot, std::uint32_t frames) {
     vst2::AEffect* effect = plugin.effect;
 
     takeTransport(plugin, header, slot);
@@ -113,14 +120,18 @@ void processVst2Block(Vst2Plugin& plugin, BlockHeader* header, BlockSlot* slot, 
     }
 
     const auto count = static_cast<std::int32_t>(frames);
+    const OutputChannels given = pluginOutputs(*effect);
     if (effect->processReplacing) {
         effect->processReplacing(effect, inputs, outputs, count);
     } else if (effect->process) {
+        zeroOutputs(slot, frames, ~given);  // the old routine adds into its outputs
         effect->process(effect, inputs, outputs, count);
     } else {
         std::memcpy(outputs[0], inputs[0], frames * sizeof(float));
         std::memcpy(outputs[1], inputs[1], frames * sizeof(float));
+        return outputChannel(0) | outputChannel(1);
     }
+    return given;
 }
 
 }  // namespace ostrevane

@@ -10,11 +10,11 @@
 namespace ostrevane {
 
 // Called through Vst2Plugin::process, inside the plug-in's in-process window
-// and under its crash guard, with the slot's outputs zeroed for `frames` (at
-// most 2048).
+// and under its crash guard, for `frames` (at most 2048). Returns the outputs
+// written, as HostedPlugin::process does.
 // Not noexcept: a C++ exception that the plug-in lets out must reach the
 // guard, which counts it as a fault.
-void processVst2Block(Vst2Plugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
+OutputChannels processVst2Block(Vst2Plugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
                       std::uint32_t frames);
 
 }  // namespace ostrevane

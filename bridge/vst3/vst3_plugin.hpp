@@ -65,7 +65,7 @@ public:
     bool load(const std::wstring& path, const std::string& pluginId, std::uint32_t sampleRate,
               std::int32_t maxBlockFrames, protocol::SharedBlock* shared) override;
     void unload() override;
-    void process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
+    OutputChannels process(protocol::BlockHeader* header, protocol::BlockSlot* slot) override;
     bool hasEditor() override { return editorViewAvailable; }
     bool attachEditor(HWND parent, std::int32_t* width, std::int32_t* height) override;
     bool prepareEditor(std::int32_t* width, std::int32_t* height) override;
@@ -144,9 +144,10 @@ private:
     void addChange(vst3::ParamID id, std::int32_t offset, double value) noexcept;
     void takeMidi(const protocol::BlockSlot* slot, std::int32_t frames) noexcept;
     void takeHostAutomation(protocol::BlockHeader* header) noexcept;
-    void wireBuses(protocol::BlockSlot* slot) noexcept;
+    // Both return the slot outputs they hand out or write (see process).
+    OutputChannels wireBuses(protocol::BlockSlot* slot) noexcept;
     void fillProcessContext(const protocol::BlockSlot* slot) noexcept;
-    void honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    OutputChannels honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 };
 
 }  // namespace ostrevane

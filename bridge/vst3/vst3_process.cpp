@@ -89,7 +89,7 @@ void Vst3Plugin::takeHostAutomation(protocol::BlockHeader* header) noexcept {
     });
 }
 
-void Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
+OutputChannels Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
     std::size_t position = 0;
     for (std::size_t index = 0; index < inputBuses.size(); ++index) {
         Bus& bus = inputBuses[index];
@@ -109,6 +109,7 @@ void Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
     }
 
     position = 0;
+    OutputChannels wired = 0;
     for (std::size_t index = 0; index < outputBuses.size(); ++index) {
         Bus& bus = outputBuses[index];
         bus.buffers.silenceFlags = 0;
@@ -125,12 +126,15 @@ void Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
             float* target = discardBuffer;
             if (index == 0 && c < 2) {
                 target = slot->outputs[c];
+                wired |= outputChannel(static_cast<std::size_t>(c));
             } else {
                 for (std::size_t k = 0; k < ports.size(); ++k) {
                     const OutputPort& port = ports[k];
                     if (port.bus == static_cast<std::int32_t>(index) && c >= port.firstChannel &&
                         c < port.firstChannel + port.width) {
-                        target = slot->outputs[2 + 2 * k + static_cast<std::size_t>(c - port.firstChannel)];
+                        const std::size_t channel = 2 + 2 * k + static_cast<std::size_t>(c - port.firstChannel);
+                        target = slot->outputs[channel];
+                        wired |= outputChannel(channel);
                         break;
                     }
                 }
@@ -143,6 +147,7 @@ void Vst3Plugin::wireBuses(protocol::BlockSlot* slot) noexcept {
     for (std::size_t index = 0; index < inputBuses.size(); ++index) inputBusBuffers[index] = inputBuses[index].buffers;
     for (std::size_t index = 0; index < outputBuses.size(); ++index)
         outputBusBuffers[index] = outputBuses[index].buffers;
+    return wired;
 }
 
 void Vst3Plugin::fillProcessContext(const protocol::BlockSlot* slot) noexcept {
@@ -168,13 +173,17 @@ void Vst3Plugin::fillProcessContext(const protocol::BlockSlot* slot) noexcept {
     context.timeSigDenominator = timeSigDenominator;
 }
 
-void Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+OutputChannels Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+    OutputChannels copied = 0;
     if (!outputBuses.empty() && outputBuses[0].channels > 0) {
         const std::uint64_t flags = outputBusBuffers[0].silenceFlags;
         if (flags & 1u) clearFloats(slot->outputs[0], frames);
         if ((flags & 2u) && outputBuses[0].channels >= 2) clearFloats(slot->outputs[1], frames);
     }
-    if (mainOutputChannels == 1) std::memcpy(slot->outputs[1], slot->outputs[0], frames * sizeof(float));
+    if (mainOutputChannels == 1) {
+        std::memcpy(slot->outputs[1], slot->outputs[0], frames * sizeof(float));
+        copied |= outputChannel(1);
+    }
     for (std::size_t k = 0; k < ports.size(); ++k) {
         const OutputPort& port = ports[k];
         if (port.bus < 0 || static_cast<std::size_t>(port.bus) >= outputBuses.size()) continue;
@@ -183,12 +192,16 @@ void Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_t frames) 
             const std::int32_t channel = port.firstChannel + c;
             if (channel < 64 && (flags >> channel & 1u)) clearFloats(slot->outputs[2 + 2 * k + c], frames);
         }
-        if (port.width == 1) std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], frames * sizeof(float));
+        if (port.width == 1) {
+            std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], frames * sizeof(float));
+            copied |= outputChannel(3 + 2 * k);
+        }
     }
+    return copied;
 }
 
-void Vst3Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
-    if (!active) return;
+OutputChannels Vst3Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slot) {
+    if (!active) return 0;
     const std::uint32_t frames = std::min(slot->frames, protocol::kMaxFrames);
     inputEvents.clear();
     inputChanges.clear();
@@ -198,7 +211,7 @@ void Vst3Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slo
     while (editRing.pop(edit)) addChange(edit.id, 0, edit.value);
 
     clearFloats(zeroBuffer, frames);
-    wireBuses(slot);
+    const OutputChannels wired = wireBuses(slot);
     fillProcessContext(slot);
 
     vst3::ProcessData data{};
@@ -216,9 +229,9 @@ void Vst3Plugin::process(protocol::BlockHeader* header, protocol::BlockSlot* slo
     data.processContext = &processContext;
     outputChanges.clear();
     outputEvents.clear();
-    processor->process(&data);
-
-    honourSilence(slot, frames);
+    // A failed call promises nothing about the buffers: all are answered as silence.
+    if (processor->process(&data) != vst3::kResultOk) return 0;
+    return wired | honourSilence(slot, frames);
 }
 
 void Vst3Plugin::applyHostAutomationToController() {

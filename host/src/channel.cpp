@@ -1,5 +1,7 @@
 #include <ostrevane/channel.hpp>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,12 @@ using protocol::kChannelRingBytes;
 
 std::uint64_t loadAcquire(std::uint64_t& field) noexcept {
     return std::atomic_ref<std::uint64_t>(field).load(std::memory_order_acquire);
+}
+
+// The bridge's command thread may sleep on the counter's low half (the word at
+// its address on x86): without this it would find the line at its next poll.
+void wakeReader(std::uint64_t& writeCount) noexcept {
+    ::syscall(SYS_futex, &writeCount, FUTEX_WAKE, 1, nullptr, nullptr, 0);  // shared, not _PRIVATE
 }
 
 }  // namespace
@@ -39,6 +47,7 @@ std::size_t ChannelWriter::writeSome(std::string_view bytes) noexcept {
     std::memcpy(file_.ring, bytes.data() + first, n - first);
     // Release: the bridge that sees the new count also sees the bytes.
     std::atomic_ref<std::uint64_t>(file_.writeCount).store(w + n, std::memory_order_release);
+    wakeReader(file_.writeCount);
     return n;
 }
 
@@ -55,7 +64,7 @@ void ChannelWriter::write(std::string_view bytes, std::chrono::milliseconds time
             throw TimeoutError("The bridge has not read its command channel for " +
                                std::to_string(timeout.count()) +
                                " ms; it is hung or gone, so restart it.");
-        // The bridge reads every 48 ms; there is nothing to gain from spinning.
+        // The bridge frees room as it takes lines; there is nothing to gain from spinning.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -138,7 +138,7 @@ public:
         return true;
     }
     void unload() override {}
-    void process(protocol::BlockHeader*, protocol::BlockSlot*) override {}
+    OutputChannels process(protocol::BlockHeader*, protocol::BlockSlot*) override { return 0; }
     bool hasEditor() override { return false; }
     bool attachEditor(HWND, std::int32_t*, std::int32_t*) override { return false; }
     bool prepareEditor(std::int32_t*, std::int32_t*) override { return false; }

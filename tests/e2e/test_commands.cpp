@@ -1,9 +1,12 @@
-// The command language over the channel: pacing, line assembly, line endings,
+// The command language over the channel: order, the wake, line assembly, line endings,
 // command-word matching and malformed lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
+
+#include <ostrevane/instance_objects.hpp>
 
 #include "support.hpp"
 
@@ -43,16 +46,47 @@ protected:
 
 }  // namespace
 
-TEST_F(Commands, BurstIsExecutedInOrderOnePerPoll) {
+TEST_F(Commands, BurstIsExecutedInOrder) {
     bridge.channel().write("UNLOAD 5\nUNLOAD 6\n");
-    const auto first = seenAt(bridge.log(), "UNLOAD id=5", kLogWait);
-    const auto second = seenAt(bridge.log(), "UNLOAD id=6", kLogWait);
-    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(seenAt(bridge.log(), "UNLOAD id=5", kLogWait));
+    ASSERT_TRUE(seenAt(bridge.log(), "UNLOAD id=6", kLogWait));
     const auto messages = bridge.log().messages();
     EXPECT_LT(indexOf(messages, "UNLOAD id=5"), indexOf(messages, "UNLOAD id=6"));
-    const auto gap = *second - *first;
-    EXPECT_GT(gap, 35ms);
-    EXPECT_LT(gap, 250ms);
+}
+
+// A host that publishes its lines without the futex wake is still served, by
+// the bridge's poll.
+TEST_F(Commands, LineWrittenWithoutAWakeIsTaken) {
+    auto& file = bridge.channel().file();
+    const std::string line = "UNLOAD 77\n";
+    const std::uint64_t at = std::atomic_ref(file.writeCount).load();
+    for (std::size_t i = 0; i < line.size(); ++i) file.ring[(at + i) % protocol::kChannelRingBytes] = line[i];
+    std::atomic_ref(file.writeCount).store(at + line.size(), std::memory_order_release);
+    EXPECT_TRUE(seenAt(bridge.log(), "UNLOAD id=77", kLogWait));
+}
+
+// A project's worth of LOADs written at once: every instance comes up, and
+// the bridge takes them in the order they were written.
+TEST_F(Commands, QueuedLoadsAllBecomeReadyInOrder) {
+    constexpr std::uint32_t kCount = 12;
+    std::vector<InstanceObjects> objects;
+    std::string lines;
+    for (std::uint32_t id = 1; id <= kCount; ++id) {
+        objects.emplace_back(bridge.hostPid(), id);
+        lines += "LOAD " + std::to_string(id) + " 44100 512 " + (pluginDir() / "gain.dll").string() + "\n";
+    }
+    bridge.channel().write(lines);
+    for (std::uint32_t id = 1; id <= kCount; ++id)
+        ASSERT_TRUE(seenAt(bridge.log(), "LOAD id=" + std::to_string(id) + " Ready", kLogWait)) << "instance " << id;
+    const auto messages = bridge.log().messages();
+    for (std::uint32_t id = 1; id <= kCount; ++id) {
+        EXPECT_EQ(std::atomic_ref(objects[id - 1].block()->header.state).load(), protocol::kStateReady);
+        if (id > 1)
+            EXPECT_LT(indexOf(messages, "LOAD id=" + std::to_string(id - 1) + " Ready"),
+                      indexOf(messages, "LOAD id=" + std::to_string(id) + " Ready"));
+    }
+    for (std::uint32_t id = 1; id <= kCount; ++id) bridge.send("UNLOAD " + std::to_string(id));
+    sync(kCount);
 }
 
 TEST_F(Commands, LineSplitAcrossTwoWritesRunsOnceComplete) {

@@ -149,11 +149,12 @@ TEST_F(HostLibrary, CommandsForAnUnloadedInstanceFailClearly) {
 }
 
 TEST_F(HostLibrary, AStateCommandThatTimedOutIsNotTakenForTheNextOne) {
-    // SAVESTATE waits behind a queue of lines and times out; it completes
+    // SAVESTATE waits behind a slow command and times out; it completes
     // later, writing the old state. LOADSTATE must neither take that late
     // completion as its own nor let it overwrite the state it restores.
     auto gain = load("gain.dll", 6);  // Gain starts at 0.5
-    for (int i = 0; i < 12; ++i) bridge.send("NOOP");  // one line per 48 ms poll
+    auto slow = load("slow_rate_change.dll", 7);
+    bridge.send("SETRATE 7 48000");  // holds the command thread for 300 ms
     gain->setCommandTimeout(std::chrono::milliseconds(50));
     EXPECT_THROW(gain->saveState(), TimeoutError);
 

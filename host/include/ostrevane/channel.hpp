@@ -19,7 +19,8 @@ namespace ostrevane {
 std::uint64_t channelRoom(std::uint64_t writeCount, std::uint64_t readCount) noexcept;
 
 // Writes bytes into a channel's ring: the bytes first, then writeCount with a
-// release store, never more than the ring size ahead of readCount. A write
+// release store and a futex wake of the bridge, never more than the ring size
+// ahead of readCount. A write
 // longer than the room is made in pieces as the reader frees space.
 class ChannelWriter {
 public:
