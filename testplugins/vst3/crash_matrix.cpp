@@ -53,7 +53,9 @@ void renderPassThrough(fixture::Processor&, ostrevane::vst3::ProcessData& data) 
 const fixture::Description& fixture::description() {
     static const Description d = [] {
         Description d;
-        d.journal = "crash_matrix";
+        // Not "crash_matrix": the journal would then append to the file the
+        // test rewrites with the next crash while this instance unloads.
+        d.journal = "crash_matrix_journal";
         d.className = "Crash Matrix";
         d.render = renderPassThrough;
         d.onCall = onCall;
