@@ -1,7 +1,10 @@
 // ostrevane_bench: how close the bridge comes to the limit of its own
 // protocol. Run by `make bench`; prints a table and writes the figures as JSON.
 //
-//   ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--load-only]
+//   ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--only PARTS]
+//
+// PARTS is a comma-separated list of load, round-trips, overshoot, scaling:
+// a quick look at one figure while working on it. Default: all.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +41,31 @@ constexpr int kProjectLoadRuns = 3;
 constexpr std::uint32_t kQueuedLoads = 32;
 constexpr int kScannedPlugins = 30;
 constexpr double kOvershootWork[] = {100, 300, 700, 1000};  // microseconds per block
+constexpr const char* kParts[] = {"load", "round-trips", "overshoot", "scaling"};
 
 struct Options {
     std::string jsonPath;
     std::size_t blocks = 20000;
     bool realtime = true;
-    bool loadOnly = false;  // start, load and project-load figures alone: a quick look
+    std::set<std::string> parts{std::begin(kParts), std::end(kParts)};
+
+    bool wants(const char* part) const { return parts.contains(part); }
 };
+
+std::set<std::string> partsFrom(const std::string& list) {
+    std::set<std::string> parts;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string part = list.substr(start, end - start);
+        if (std::find(std::begin(kParts), std::end(kParts), part) == std::end(kParts))
+            throw std::invalid_argument("unknown part \"" + part + "\" in --only; the parts are load, round-trips, "
+                                        "overshoot and scaling");
+        parts.insert(part);
+        start = end + 1;
+    }
+    return parts;
+}
 
 Options parseOptions(int argc, char** argv) {
     Options o;
@@ -54,11 +76,11 @@ Options parseOptions(int argc, char** argv) {
             o.blocks = std::stoul(argv[++i]);
         } else if (std::strcmp(argv[i], "--no-realtime") == 0) {
             o.realtime = false;
-        } else if (std::strcmp(argv[i], "--load-only") == 0) {
-            o.loadOnly = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            o.parts = partsFrom(argv[++i]);
         } else {
             throw std::invalid_argument(std::string("unknown option ") + argv[i] +
-                                        "; usage: ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--load-only]");
+                                        "; usage: ostrevane_bench [--json FILE] [--blocks N] [--no-realtime] [--only PARTS]");
         }
     }
     return o;
@@ -174,15 +196,15 @@ int main(int argc, char** argv) {
         results.warmupBlocks = std::max<std::size_t>(options.blocks / 10, 200);
         results.hostRealtime = options.realtime && bench::hostRealtimeAvailable();
 
-        progress("start and load");
-        results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
-        results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
-        measureProjectLoad(paths, results);
-        if (!options.loadOnly) {
-            measureRoundTrips(paths, options, results);
-            measureOvershoots(paths, options, results);
-            measureScalingAndIdle(paths, wine, options, results);
+        if (options.wants("load")) {
+            progress("start and load");
+            results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
+            results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
+            measureProjectLoad(paths, results);
         }
+        if (options.wants("round-trips")) measureRoundTrips(paths, options, results);
+        if (options.wants("overshoot")) measureOvershoots(paths, options, results);
+        if (options.wants("scaling")) measureScalingAndIdle(paths, wine, options, results);
 
         bench::printTable(results, std::cout);
         if (!options.jsonPath.empty()) {

@@ -5,9 +5,10 @@
 // shared block and request word, publishes two inputs, two outputs and state 1,
 // and serves blocks on one thread per instance with the bridge's wake-up rule
 // (compare-and-swap of the request word from 1 to 0, else a shared futex wait
-// of at most 10 ms). Serving a block is a plain copy of the two input channels
-// to the two output channels. What the bridge costs beyond this is Wine, the
-// bridge's own work per block and the plug-in call. Like the bridge it gives
+// of at most 10 ms, watched for up to 50 us first after a short gap). Serving a
+// block is the gain fixture's arithmetic on the two input channels into the two
+// output channels. What the bridge costs beyond this is Wine, the bridge's own
+// work per block and the plug-in call. Like the bridge it gives
 // the completion signal of the response region when the host asks for it.
 // Like the busy_work fixture, parameter 0 makes it spin 0..2000 us per block
 // and stamp the end of that work into the first two frames of output 1.
@@ -115,16 +116,50 @@ bool takeRequest(std::uint32_t& word) {
     return shared(word).compare_exchange_strong(one, 0);
 }
 
-void waitForRequest(std::uint32_t& word) {
-    if (takeRequest(word)) return;
+bool sleepForRequest(std::uint32_t& word) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kWaitWindowNs);
     for (;;) {
         const auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    deadline - std::chrono::steady_clock::now()).count();
-        if (remaining <= 0) return;
+        if (remaining <= 0) return false;
         futexWait(&word, 0, remaining);
-        if (takeRequest(word)) return;
+        if (takeRequest(word)) return true;
     }
+}
+
+// The bridge's rule: after a gap under 100 us (a host sending back to back),
+// watch the word for up to 50 us before sleeping.
+class RequestWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void burstDone() { burstEnd_ = Clock::now(); }
+    void wait(std::uint32_t& word) {
+        bool requested = takeRequest(word);
+        if (!requested && lastGapShort_) {
+            const auto until = burstEnd_ + std::chrono::microseconds(50);
+            do {
+                for (int i = 0; i < 16 && !requested; ++i) {
+                    requested = takeRequest(word);
+                    __builtin_ia32_pause();
+                }
+            } while (!requested && Clock::now() < until);
+        }
+        if (!requested) requested = sleepForRequest(word);
+        lastGapShort_ = requested && Clock::now() - burstEnd_ < std::chrono::microseconds(100);
+    }
+
+private:
+    Clock::time_point burstEnd_{};
+    bool lastGapShort_ = false;
+};
+
+// The gain fixture's loop, on channel pointers as a plug-in gets them, at its
+// default gain: the output equals the input.
+[[gnu::noinline]] void applyGain(float** inputs, float** outputs, std::int32_t frames, float gain) {
+    const float factor = 2.0f * gain;
+    for (int c = 0; c < 2; ++c)
+        for (std::int32_t i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] * factor;
 }
 
 bool runsRealtime() {
@@ -179,8 +214,9 @@ private:
         shared(h.realtimeState).store(runsRealtime() ? kRealtimeOn : kRealtimeOff);
 
         std::uint64_t expected = 1;
+        RequestWatch watch;
         while (running_) {
-            waitForRequest(word);
+            watch.wait(word);
             shared(h.progress).fetch_add(1);
             for (;;) {
                 BlockSlot& slot = block.slots[expected % kSlotCount];
@@ -188,8 +224,9 @@ private:
                 const std::uint32_t frames = std::min(slot.frames, kMaxFrames);
                 const std::int64_t start = performanceCounter();
                 drainParameters(h);
-                std::memcpy(slot.outputs[0], slot.inputs[0], frames * sizeof(float));
-                std::memcpy(slot.outputs[1], slot.inputs[1], frames * sizeof(float));
+                float* inputs[2] = {slot.inputs[0], slot.inputs[1]};
+                float* outputs[2] = {slot.outputs[0], slot.outputs[1]};
+                applyGain(inputs, outputs, static_cast<std::int32_t>(frames), gain_);
                 if (workTicks_ > 0) {
                     std::int64_t now;
                     do now = performanceCounter();
@@ -201,6 +238,7 @@ private:
                 ++expected;
                 shared(h.progress).fetch_add(1);
             }
+            watch.burstDone();
         }
     }
 
@@ -219,6 +257,7 @@ private:
     Mapping request_;
     Mapping response_;
     std::int64_t workTicks_ = 0;
+    volatile float gain_ = 0.5f;  // read per block, so the loop stays a multiply
     std::atomic<bool> running_{false};
     std::thread thread_;
 };

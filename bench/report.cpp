@@ -94,7 +94,7 @@ void printRoundTrips(const Results& r, std::ostream& out) {
                       row.bridge.p999 / row.native.p999, row.gainMicros, row.clap.median, row.clap.p99, row.clap.p999,
                       row.vst3.median, row.vst3.p99, row.vst3.p999);
     out << "(bridge: the real bridge under wine64 with the VST2 gain fixture; native: a Linux peer serving the same "
-           "protocol with a copy;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap, vst3: "
+           "protocol with the gain's loop;\n ratio: bridge / native; gain: the gain's arithmetic alone, in-process; clap, vst3: "
            "the same bridge with the CLAP gain fixture and the VST3 gain bundle;\n bridge audio thread "
         << (r.bridgeRealtime ? "SCHED_FIFO" : "not realtime") << ", native peer thread "
         << (r.nativeRealtime ? "SCHED_FIFO" : "not realtime") << ")\n\n";
@@ -133,7 +133,7 @@ void printScalingAndIdle(const Results& r, std::ostream& out) {
 }  // namespace
 
 void printTable(const Results& r, std::ostream& out) {
-    // A --load-only run has no round trips, overshoots or scaling.
+    // A run of some parts (--only) leaves the others empty.
     if (!r.roundTrips.empty()) printRoundTrips(r, out);
     if (!r.overshoots.empty()) printOvershoots(r, out);
     if (!r.scaling.empty()) printScalingAndIdle(r, out);
