@@ -13,6 +13,7 @@
 #include "transport/instance_runtime.hpp"
 #include "transport/pending_blocks.hpp"
 #include "transport/process_block.hpp"
+#include "transport/request_watch.hpp"
 
 namespace ostrevane {
 namespace {
@@ -50,35 +51,31 @@ void publishIdentity(protocol::BlockHeader& header) {
     storeShared(header.realtimeState, runsRealtime() ? protocol::kRealtimeOn : protocol::kRealtimeOff);
 }
 
-// Any value other than 0 is a request. Were only 1 taken, a host that wrote
-// anything else would leave a word that ends every futex wait at once and is
-// never cleared: the thread would spin at realtime priority.
-bool takeRequest(std::uint32_t& word) {
-    std::atomic_ref<std::uint32_t> request(word);
-    return request.load(std::memory_order_relaxed) != 0 && request.exchange(0) != 0;
-}
-
-// Returns when the host signalled, or at the latest after the wait window.
-void waitForRequest(std::uint32_t& word) {
-    if (takeRequest(word)) return;
+// Returns when the host signalled, or at the latest after the wait window;
+// true when a request was taken.
+bool sleepForRequest(std::uint32_t& word) {
+    if (takeRequest(word)) return true;
     const DWORD deadline = GetTickCount() + kWaitWindowMs;
     const bool raw = linuxSyscallsAvailable();
     for (;;) {
         const auto remaining = static_cast<std::int32_t>(deadline - GetTickCount());
-        if (remaining <= 0) return;
+        if (remaining <= 0) return false;
         if (raw) {
             // The kernel timed the remaining window exactly. The tick count
             // can lag it by a tick, and another wait for that tick would be a
             // second wake-up in the window for nothing.
-            if (sysFutexWait(&word, 0, static_cast<std::uint32_t>(remaining)) == kFutexTimedOut) {
-                takeRequest(word);
-                return;
-            }
+            if (sysFutexWait(&word, 0, static_cast<std::uint32_t>(remaining)) == kFutexTimedOut)
+                return takeRequest(word);
         } else {
             Sleep(1);
         }
-        if (takeRequest(word)) return;
+        if (takeRequest(word)) return true;
     }
+}
+
+void waitForRequest(std::uint32_t& word, RequestWatch& watch) {
+    const bool requested = takeRequest(word) || watch.watch(word) || sleepForRequest(word);
+    watch.waitEnded(requested);
 }
 
 // Denormals cost a plug-in far more than they are worth in audio.
@@ -136,9 +133,11 @@ void runAudioThread(InstanceRuntime& runtime) {
     std::uint64_t expected = 1;
     std::uint64_t resyncCount = 0;
     ULONGLONG lastYield = 0;
+    RequestWatch watch;
+    SlotSilence silence[kSlotCount];
 
     while (runtime.running) {
-        waitForRequest(requestWord);
+        waitForRequest(requestWord, watch);
         incrementShared(header.progress);
         flushDenormals();
 
@@ -148,7 +147,7 @@ void runAudioThread(InstanceRuntime& runtime) {
             protocol::BlockSlot& slot = shared.slots[expected % kSlotCount];
             if (loadShared(slot.sequence) == expected) {
                 std::uint32_t code = 0;
-                if (!processBlock(plugin, &header, &slot, code)) {
+                if (!processBlock(plugin, &header, &slot, silence[expected % kSlotCount], code)) {
                     reportCrash(runtime, header, code);
                     return;
                 }
@@ -167,6 +166,7 @@ void runAudioThread(InstanceRuntime& runtime) {
         }
 
         plugin.afterBlocks();
+        watch.burstDone();
     }
 }
 

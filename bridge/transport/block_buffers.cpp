@@ -25,4 +25,15 @@ void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels
         if ((keep & outputChannel(c)) == 0) zeroFloats(slot->outputs[c], frames);
 }
 
+void SlotSilence::zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels written) noexcept {
+    for (std::size_t c = 0; c < protocol::kOutputChannels; ++c) {
+        if ((written & outputChannel(c)) != 0) {
+            silentFrames_[c] = 0;
+        } else if (silentFrames_[c] < frames) {
+            zeroFloats(slot->outputs[c], frames);
+            silentFrames_[c] = static_cast<std::uint16_t>(frames);
+        }
+    }
+}
+
 }  // namespace ostrevane

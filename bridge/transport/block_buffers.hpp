@@ -20,4 +20,20 @@ void zeroFloats(float* data, std::uint32_t count) noexcept;
 // The first `frames` values of every output channel of the slot outside `keep`.
 void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels keep = 0) noexcept;
 
+// How many leading frames of each output channel of one slot are known to be
+// zero. Only the bridge writes outputs, so a channel the plug-in was not given
+// keeps the silence the bridge left in it; zeroing it again every block would
+// be a pass over memory for nothing (14 unused channels of 2048 frames are
+// 112 KB per block). Audio thread only; it starts knowing nothing.
+class SlotSilence {
+public:
+    // Zeroes the first `frames` values of every output channel outside
+    // `written` that may not hold silence; the channels in `written` hold
+    // what the plug-in wrote.
+    void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels written) noexcept;
+
+private:
+    std::uint16_t silentFrames_[protocol::kOutputChannels] = {};
+};
+
 }  // namespace ostrevane

@@ -16,36 +16,36 @@ std::int32_t orFour(std::int32_t value) { return value != 0 ? value : 4; }
 // case the block is answered with silence. Each side publishes its own flag
 // with a full barrier before reading the other's, so a block and a
 // reconfiguration never both proceed.
-bool enterBlock(HostedPlugin& plugin, BlockSlot* slot, std::uint32_t frames) {
+bool enterBlock(HostedPlugin& plugin, BlockSlot* slot, std::uint32_t frames, SlotSilence& silence) {
     plugin.inProcess.exchange(1);
     if (!plugin.pauseRequested.load()) return true;
     plugin.inProcess.store(0);
-    zeroOutputs(slot, frames);
+    silence.zeroOutputs(slot, frames, 0);
     return false;
 }
 
 // Only the outputs the plug-in left alone are zeroed, after it ran: at large
 // blocks, zeroing all sixteen first and then having them written again costs
 // a pass over memory the plug-in's own writes make unnecessary.
-void insideBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot) {
+void insideBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, SlotSilence& silence) {
     const std::uint32_t frames = clampedFrames(slot);
-    if (!enterBlock(plugin, slot, frames)) return;
+    if (!enterBlock(plugin, slot, frames, silence)) return;
     plugin.timeSigNumerator = orFour(header->timeSigNumerator);
     plugin.timeSigDenominator = orFour(header->timeSigDenominator);
     const OutputChannels written = plugin.process(header, slot);
-    zeroOutputs(slot, frames, written);
+    silence.zeroOutputs(slot, frames, written);
     plugin.inProcess.store(0);
 }
 
 }  // namespace
 
-bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot,
+bool processBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, SlotSilence& silence,
                   std::uint32_t& exceptionCode) noexcept {
     LoadFault fault;
-    const bool completed = guardedCall(fault, [&] { insideBlock(plugin, header, slot); });
+    const bool completed = guardedCall(fault, [&] { insideBlock(plugin, header, slot, silence); });
     if (completed) return true;
-    // Whatever the plug-in wrote before it crashed, and what it never reached,
-    // is answered as silence.
+    // Whatever the plug-in wrote before it crashed, on any channel, and what
+    // it never reached, is answered as silence.
     zeroOutputs(slot, clampedFrames(slot));
     exceptionCode = fault.code;
     logLine("process fault: " + describeFault(fault));

@@ -8,13 +8,14 @@
 
 #include "hosted/hosted_plugin.hpp"
 #include "ostrevane/protocol/block.hpp"
+#include "transport/block_buffers.hpp"
 
 namespace ostrevane {
 
 // True when the block has been handled (processed, or silenced while the
 // command thread holds the pause). False when the plug-in crashed: the fault
-// has been logged and exceptionCode holds its code.
+// has been logged and exceptionCode holds its code. `silence` is the slot's.
 bool processBlock(HostedPlugin& plugin, protocol::BlockHeader* header, protocol::BlockSlot* slot,
-                  std::uint32_t& exceptionCode) noexcept;
+                  SlotSilence& silence, std::uint32_t& exceptionCode) noexcept;
 
 }  // namespace ostrevane

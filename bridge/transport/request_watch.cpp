@@ -1,0 +1,56 @@
+#include "transport/request_watch.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace ostrevane {
+namespace {
+
+// Back to back, the host answers within a few microseconds; a gap under this
+// is taken for one, and watching longer than the window would only burn CPU.
+constexpr std::int64_t kShortGapMicroseconds = 100;
+constexpr std::int64_t kWatchMicroseconds = 50;
+constexpr int kPausesPerClockRead = 16;
+
+}  // namespace
+
+// Were only 1 taken, a host that wrote anything else would leave a word that
+// ends every futex wait at once and is never cleared: the thread would spin
+// at realtime priority.
+bool takeRequest(std::uint32_t& word) noexcept {
+    std::atomic_ref<std::uint32_t> request(word);
+    return request.load(std::memory_order_relaxed) != 0 && request.exchange(0) != 0;
+}
+
+RequestWatch::RequestWatch() {
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart >= 1000000)
+        ticksPerMicrosecond_ = frequency.QuadPart / 1000000;
+}
+
+std::int64_t RequestWatch::now() const noexcept {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+void RequestWatch::burstDone() noexcept { burstEnd_ = now(); }
+
+bool RequestWatch::watch(std::uint32_t& word) noexcept {
+    if (!lastGapShort_) return false;
+    const std::int64_t until = burstEnd_ + kWatchMicroseconds * ticksPerMicrosecond_;
+    do {
+        for (int i = 0; i < kPausesPerClockRead; ++i) {
+            if (takeRequest(word)) return true;
+            __builtin_ia32_pause();
+        }
+    } while (now() < until);
+    return false;
+}
+
+void RequestWatch::waitEnded(bool requested) noexcept {
+    lastGapShort_ = requested && now() - burstEnd_ < kShortGapMicroseconds * ticksPerMicrosecond_;
+}
+
+}  // namespace ostrevane
