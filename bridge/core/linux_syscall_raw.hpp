@@ -7,7 +7,9 @@
 
 namespace ostrevane::linuxcall {
 
-enum class Call { getpid, kill, getppid, schedSetscheduler, schedGetscheduler, nanosleep, prctl, gettid, futex };
+enum class Call {
+    getpid, kill, getppid, schedSetscheduler, schedGetscheduler, nanosleep, prctl, gettid, futex, open, write, close
+};
 
 // Unused arguments are passed as 0. Any thread.
 std::intptr_t invoke(Call call, std::intptr_t a1 = 0, std::intptr_t a2 = 0, std::intptr_t a3 = 0,

@@ -22,6 +22,8 @@ constexpr std::intptr_t kSchedFifo = 1;
 constexpr std::intptr_t kPrSetPdeathsig = 1;
 constexpr std::intptr_t kFutexWait = 0;
 constexpr std::intptr_t kFutexWake = 1;
+constexpr std::intptr_t kOpenAppendFlags = 01 | 0100 | 02000 | 02000000;  // O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC
+constexpr std::intptr_t kNewFileMode = 0666;                              // less the umask, as Wine creates files
 
 KernelTimespec timespecOf(std::int64_t nanoseconds) {
     return {static_cast<std::intptr_t>(nanoseconds / 1000000000),
@@ -90,6 +92,14 @@ long sysFutexWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t tim
 
 long sysFutexWake(std::uint32_t* word, int count) {
     return static_cast<long>(invoke(Call::futex, address(word), kFutexWake, count));
+}
+
+long sysAppendToFile(const char* path, const char* data, std::size_t size) {
+    const std::intptr_t descriptor = invoke(Call::open, address(path), kOpenAppendFlags, kNewFileMode);
+    if (descriptor < 0) return static_cast<long>(descriptor);
+    const std::intptr_t written = invoke(Call::write, descriptor, address(data), static_cast<std::intptr_t>(size));
+    invoke(Call::close, descriptor);
+    return static_cast<long>(written);
 }
 
 }  // namespace ostrevane

@@ -4,6 +4,7 @@
 // only be called when linuxSyscallsAvailable() is true.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,10 @@ long sysNanosleep(long nanoseconds);
 // shared with the host process.
 long sysFutexWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t timeoutMs);
 long sysFutexWake(std::uint32_t* word, int count);
+// Appends `size` bytes to the file at the Linux `path` (created if missing) in
+// one write, through a descriptor of its own: the bytes land whole at the end
+// even when other threads append too. The number written, or a negated errno.
+long sysAppendToFile(const char* path, const char* data, std::size_t size);
 
 // A getppid answer that only a Linux kernel gives: a process id from 1 (init)
 // to the kernel's largest pid, 2^23 - 1.

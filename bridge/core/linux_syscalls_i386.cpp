@@ -15,6 +15,9 @@ constexpr std::intptr_t number(Call call) {
     case Call::prctl: return 172;
     case Call::gettid: return 224;
     case Call::futex: return 240;
+    case Call::open: return 5;
+    case Call::write: return 4;
+    case Call::close: return 6;
     }
     return -1;
 }

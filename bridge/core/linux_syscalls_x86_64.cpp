@@ -16,6 +16,9 @@ constexpr std::intptr_t number(Call call) {
     case Call::prctl: return 157;
     case Call::gettid: return 186;
     case Call::futex: return 202;
+    case Call::open: return 2;
+    case Call::write: return 1;
+    case Call::close: return 3;
     }
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/linux_syscalls.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "ostrevane/protocol/names.hpp"
@@ -20,17 +21,7 @@ std::wstring environmentValue(const wchar_t* name) {
     return value;
 }
 
-// Fixed at the first line of the process, so that one run writes one file even
-// if the environment changes later.
-const std::wstring& logFilePath() {
-    static const std::wstring path = bridgeTempDir() + utf8ToWide(protocol::kLogFilePrefix) +
-                                     std::to_wstring(GetCurrentProcessId()) + L".log";
-    return path;
-}
-
-}  // namespace
-
-std::wstring bridgeTempDir() {
+std::wstring temporaryDirectory() {
     std::wstring directory = environmentValue(L"OSTREVANE_BRIDGE_TMPDIR");
     if (directory.empty()) {
         directory = environmentValue(L"XDG_RUNTIME_DIR");
@@ -38,7 +29,47 @@ std::wstring bridgeTempDir() {
     if (directory.empty()) {
         directory = L"/tmp";
     }
-    std::wstring dosPath = unixToDosPath(wideToUtf8(directory));
+    return directory;
+}
+
+std::wstring logFileName() {
+    return utf8ToWide(protocol::kLogFilePrefix) + std::to_wstring(GetCurrentProcessId()) + L".log";
+}
+
+// Fixed at the first line of the process, so that one run writes one file even
+// if the environment changes later.
+const std::wstring& logFilePath() {
+    static const std::wstring path = bridgeTempDir() + logFileName();
+    return path;
+}
+
+// The same file by its Linux path, for appending without Wine's file layer.
+const std::string& logFileLinuxPath() {
+    static const std::string path = [] {
+        std::string directory = wideToUtf8(temporaryDirectory());
+        if (directory.back() != '/') {
+            directory += '/';
+        }
+        return directory + wideToUtf8(logFileName());
+    }();
+    return path;
+}
+
+void appendThroughWine(const std::string& line) {
+    const HANDLE file = CreateFileW(logFilePath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+std::wstring bridgeTempDir() {
+    std::wstring dosPath = unixToDosPath(wideToUtf8(temporaryDirectory()));
     if (dosPath.back() != L'\\') {
         dosPath += L'\\';
     }
@@ -54,15 +85,14 @@ void logLine(std::string_view message) {
     OutputDebugStringA(line.c_str());
 
     // Opened per line: the host may read, move or delete the file at any time,
-    // and every line written before a crash is on disk.
-    const HANDLE file = CreateFileW(logFilePath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return;
+    // and every line written before a crash is on disk. Through Wine, that is
+    // three round trips to its server per line (a fifth of a millisecond, a
+    // good part of a LOAD); straight to Linux, three system calls.
+    if (linuxSyscallsAvailable()) {
+        sysAppendToFile(logFileLinuxPath().c_str(), line.data(), line.size());
+    } else {
+        appendThroughWine(line);
     }
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 }  // namespace ostrevane

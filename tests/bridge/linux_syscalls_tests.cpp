@@ -1,6 +1,8 @@
 #include <doctest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "core/linux_syscalls.hpp"
 
@@ -64,4 +66,34 @@ TEST_CASE("futex wait honours the value and the relative time-out") {
     CHECK(elapsed < std::chrono::seconds(1));  // a wrong timespec layout waits seconds or forever
 
     CHECK(sysFutexWake(&word, 1) == 0);  // nobody waits
+}
+
+// The log's way to its file: each call opens, appends and closes, so a file
+// deleted in between comes back with the next line.
+TEST_CASE("appending to a file through the kernel creates it, adds at the end and reports errors") {
+    REQUIRE(linuxSyscallsAvailable());
+    const std::string path = "/tmp/ostrevane_test_append_" + std::to_string(sysGetpid()) + ".txt";
+    const std::string dosPath = "Z:" + path;
+    auto contents = [&] {
+        std::string text;
+        if (FILE* file = std::fopen(dosPath.c_str(), "rb")) {
+            char buffer[256];
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+            std::fclose(file);
+        }
+        return text;
+    };
+    std::remove(dosPath.c_str());
+
+    CHECK(sysAppendToFile(path.c_str(), "one\n", 4) == 4);
+    CHECK(sysAppendToFile(path.c_str(), "two\n", 4) == 4);
+    CHECK(contents() == "one\ntwo\n");
+
+    REQUIRE(std::remove(dosPath.c_str()) == 0);
+    CHECK(sysAppendToFile(path.c_str(), "three\n", 6) == 6);
+    CHECK(contents() == "three\n");
+    std::remove(dosPath.c_str());
+
+    constexpr long kEnoent = 2;
+    CHECK(sysAppendToFile("/tmp/ostrevane_no_such_directory/x.log", "x\n", 2) == -kEnoent);
 }
