@@ -21,10 +21,8 @@ bool SharedFileMapping::open(const std::string& name, std::uint32_t minBytes) {
     if (file_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    LARGE_INTEGER fileSize{};
-    if (!GetFileSizeEx(file_, &fileSize) || fileSize.QuadPart < static_cast<LONGLONG>(minBytes)) {
-        return fail();
-    }
+    // A mapping of the whole file: a view of more bytes than the file holds
+    // is refused, so no separate size query (a round trip to Wine's server).
     mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READWRITE, 0, 0, nullptr);
     if (mapping_ == nullptr) {
         return fail();
