@@ -56,7 +56,7 @@ void hide(InstanceTable& table, unsigned id) {
 
 }  // namespace
 
-void dispatchCommand(const Command& command, const std::string& line, InstanceTable& table) {
+void dispatchCommand(const Command& command, const std::string& line, InstanceTable& table, SpareAudioThread& spare) {
     if (command.malformed) {
         logLine(std::string(commandWord(command.kind)) + " malformed: " + line);
         return;
@@ -64,7 +64,7 @@ void dispatchCommand(const Command& command, const std::string& line, InstanceTa
     const unsigned id = command.id;
     switch (command.kind) {
     case CommandKind::load:
-        loadInstance(table, id, command.sampleRate, command.maxBlock, command.path);
+        loadInstance(table, spare, id, command.sampleRate, command.maxBlock, command.path);
         break;
     case CommandKind::show:
         show(table, id, command.hostWindow);

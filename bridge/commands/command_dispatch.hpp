@@ -10,6 +10,6 @@
 namespace ostrevane {
 
 // line is the whole command line, for the "malformed" log.
-void dispatchCommand(const Command& command, const std::string& line, InstanceTable& table);
+void dispatchCommand(const Command& command, const std::string& line, InstanceTable& table, SpareAudioThread& spare);
 
 }  // namespace ostrevane

@@ -9,7 +9,7 @@
 
 namespace ostrevane {
 
-void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock,
+void loadInstance(InstanceTable& table, SpareAudioThread& spare, unsigned id, unsigned sampleRate, unsigned maxBlock,
                   const std::string& path) {
     table.erase(id);
 
@@ -34,8 +34,9 @@ void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsign
         // Ready before the thread exists: a block the host queued before LOAD
         // may crash at once, and the 2 the thread then stores must stay.
         storeShared(header.state, protocol::kStateReady);
-        if (startAudioThread(*runtime)) {
+        if (startAudioThread(*runtime, spare)) {
             logLine(prefix + " Ready");
+            spare.prepare();  // for the next LOAD, while the host goes on
         } else {
             logLine("load: the audio thread could not be started");
             logLine(prefix + " FAILED");

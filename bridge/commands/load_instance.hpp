@@ -10,7 +10,7 @@ namespace ostrevane {
 
 // Replaces any instance with this id. Path in UTF-8; the outcome is in the
 // table, the log and the shared block's `state`.
-void loadInstance(InstanceTable& table, unsigned id, unsigned sampleRate, unsigned maxBlock,
+void loadInstance(InstanceTable& table, SpareAudioThread& spare, unsigned id, unsigned sampleRate, unsigned maxBlock,
                   const std::string& path);
 
 }  // namespace ostrevane

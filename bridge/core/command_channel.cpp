@@ -43,9 +43,12 @@ bool CommandChannel::open(const std::wstring& pipeName) {
         mapping_.close();
         return false;
     }
-    std::atomic_ref(file().attached).store(1, std::memory_order_release);
     connected_ = true;
     return true;
+}
+
+void CommandChannel::announce() {
+    if (connected_) std::atomic_ref(file().attached).store(1, std::memory_order_release);
 }
 
 bool CommandChannel::readLine(std::string& line) {

@@ -19,6 +19,8 @@ public:
     // Retries for about two seconds while the host creates the file; a wrong
     // magic fails at once. On false GetLastError() tells why.
     bool open(const std::wstring& pipeName);
+    // Tells the host (`attached`) that commands are taken from now on.
+    void announce();
     bool readLine(std::string& line);
     // The host's write counter, for a wait on it; only while open.
     std::uint64_t& writeCount() const { return file().writeCount; }

@@ -22,6 +22,7 @@ namespace {
 
 constexpr DWORD kIdleIntervalMs = 16;  // drives plug-in editor timers
 constexpr DWORD kPollIntervalMs = 48;  // bounds command latency for a host that never wakes us
+constexpr unsigned kSpareStartMs = 200;
 
 void pumpMessages() {
     MSG message;
@@ -52,14 +53,14 @@ void logDroppedCommand(const char* reason) noexcept {
 // system will not start) may end the bridge and every instance with it: the
 // command is abandoned and the loop goes on. True when a line was taken: the
 // next one may be waiting already.
-bool pollOnce(CommandChannel& channel, InstanceTable& table) noexcept {
+bool pollOnce(CommandChannel& channel, InstanceTable& table, SpareAudioThread& spare) noexcept {
     try {
         std::string line;
         if (!channel.readLine(line)) {
             return false;
         }
         if (const auto command = parseCommand(line)) {
-            dispatchCommand(*command, line, table);
+            dispatchCommand(*command, line, table, spare);
         }
         return true;
     } catch (const std::exception& error) {
@@ -80,8 +81,9 @@ bool waitForWork(const CommandWake& wake, DWORD timeout) {
 
 // Commands and window messages until the host has gone. The wake's watcher
 // reads the channel, so it ends here, before the channel is closed.
-void serve(CommandChannel& channel, InstanceTable& table) {
+void serve(CommandChannel& channel, InstanceTable& table, SpareAudioThread& spare) {
     CommandWake wake(channel.writeCount());
+    channel.announce();
     DWORD idleDeadline = GetTickCount();
     DWORD pollDeadline = idleDeadline;
     bool commandWaiting = true;  // lines written before the wake was set up
@@ -95,7 +97,7 @@ void serve(CommandChannel& channel, InstanceTable& table) {
         now = GetTickCount();
         if (commandWaiting || deadlineReached(now, pollDeadline)) {
             pollDeadline = now + kPollIntervalMs;
-            commandWaiting = pollOnce(channel, table);
+            commandWaiting = pollOnce(channel, table, spare);
             if (channel.hostGone()) {
                 return;
             }
@@ -128,8 +130,11 @@ int run(const BridgeArgs& args) {
     logLine(std::string("run: host ready; waiting for LOAD commands (1ms timer tick ") +
             (fineTimer ? "ON" : "UNAVAILABLE") + ")");
 
+    SpareAudioThread spare;
+    spare.prepare();  // the first LOAD's audio thread, ready when it comes
+    spare.awaitRunning(kSpareStartMs);
     InstanceTable table;
-    serve(channel, table);
+    serve(channel, table, spare);
 
     logLine("run: host pipe broken (DAW gone), exiting");
     table.clear();

@@ -22,9 +22,9 @@ void wakeAudioThread(InstanceIpc& ipc) {
 
 }  // namespace
 
-bool startAudioThread(InstanceRuntime& runtime) {
+bool startAudioThread(InstanceRuntime& runtime, SpareAudioThread& spare) {
     try {
-        runtime.audioThread = std::thread(runAudioThread, std::ref(runtime));
+        runtime.audioThread = spare.start(runtime);
         return true;
     } catch (const std::system_error&) {
         runtime.running = false;

@@ -13,6 +13,7 @@
 
 #include "hosted/hosted_plugin.hpp"
 #include "transport/instance_ipc.hpp"
+#include "transport/spare_audio_thread.hpp"
 
 namespace ostrevane {
 
@@ -45,8 +46,9 @@ using InstanceTable = std::unordered_map<unsigned, std::unique_ptr<InstanceRunti
 void idleInstance(InstanceRuntime& instance);
 
 // Command thread. Starts the audio thread of an instance whose `running` is
-// set; false, with `running` cleared, when the system refuses another thread
-// (the instance then stays loaded but does not run).
-bool startAudioThread(InstanceRuntime& runtime);
+// set, on the spare if one waits; false, with `running` cleared, when the
+// system refuses another thread (the instance then stays loaded but does not
+// run).
+bool startAudioThread(InstanceRuntime& runtime, SpareAudioThread& spare);
 
 }  // namespace ostrevane

@@ -172,11 +172,13 @@ TEST_CASE("a line longer than the cap is dropped up to its end, without growing 
     CHECK(line->size() == kMaxLineBytes);
 }
 
-TEST_CASE("CommandChannel opens a host-made file and marks it attached") {
+TEST_CASE("CommandChannel opens a host-made file and marks it attached when announced") {
     const testing::ShmTestFile file("/ostrevane_test_channel");
     REQUIRE(file.create(protocol::kChannelFileBytes, "OBRG"));
     CommandChannel channel(0);
     REQUIRE(channel.open(file.objectName()));
+    CHECK(file.readAll()[8] == 0);  // not before the loop takes commands
+    channel.announce();
     CHECK(file.readAll()[8] == 1);  // attached
 
     CHECK_FALSE(channel.hostGone());  // host pid 0: only hostClosed counts

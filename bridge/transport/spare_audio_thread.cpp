@@ -1,0 +1,66 @@
+#include "transport/spare_audio_thread.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <system_error>
+
+#include "transport/audio_thread.hpp"
+
+namespace ostrevane {
+
+// Shared by the command thread and the spare: the spare's sign that it runs,
+// the instance to serve (null: end), then the event that says it is set.
+struct SpareAudioThread::Handoff {
+    Handoff()
+        : running(CreateEventW(nullptr, TRUE, FALSE, nullptr)), go(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~Handoff() {
+        if (running) CloseHandle(running);
+        if (go) CloseHandle(go);
+    }
+    Handoff(const Handoff&) = delete;
+    Handoff& operator=(const Handoff&) = delete;
+
+    HANDLE running;
+    HANDLE go;
+    std::atomic<InstanceRuntime*> runtime{nullptr};
+};
+
+SpareAudioThread::~SpareAudioThread() { release(); }
+
+std::thread SpareAudioThread::start(InstanceRuntime& runtime) {
+    if (!spare_.joinable()) return std::thread(runAudioThread, std::ref(runtime));
+    handoff_->runtime.store(&runtime);
+    SetEvent(handoff_->go);
+    handoff_.reset();
+    return std::move(spare_);
+}
+
+void SpareAudioThread::prepare() noexcept {
+    if (spare_.joinable()) return;
+    try {
+        auto handoff = std::make_shared<Handoff>();
+        if (!handoff->running || !handoff->go) return;
+        spare_ = std::thread([handoff] {
+            SetEvent(handoff->running);
+            WaitForSingleObject(handoff->go, INFINITE);
+            if (InstanceRuntime* runtime = handoff->runtime.load()) runAudioThread(*runtime);
+        });
+        handoff_ = std::move(handoff);
+    } catch (...) {
+        // No thread or no memory now: the next LOAD starts its own thread.
+    }
+}
+
+void SpareAudioThread::awaitRunning(unsigned milliseconds) const noexcept {
+    if (spare_.joinable()) WaitForSingleObject(handoff_->running, milliseconds);
+}
+
+void SpareAudioThread::release() noexcept {
+    if (!spare_.joinable()) return;
+    SetEvent(handoff_->go);
+    spare_.join();
+    handoff_.reset();
+}
+
+}  // namespace ostrevane
