@@ -9,9 +9,10 @@ namespace bench {
 namespace {
 
 // Targets the bridge is held to, against the native peer and in absolute terms.
-constexpr double kMedianRatioTarget = 1.3;
+constexpr double kMedianRatioTarget = 1.3;  // at every block size
 constexpr double kTailRatioTarget = 3.0;
 constexpr std::uint32_t kTargetFrames = 128;
+constexpr double kCpuRatioTarget = 1.3;  // CPU per block against native, from 8 instances on
 constexpr double kFlatTarget = 1.5;  // per-block cost at most instances vs one
 constexpr double kIdleTarget = 3.0;  // percent of one core
 // How soon after a heavy plug-in's work the host's process call returns.
@@ -130,13 +131,7 @@ void printScalingAndIdle(const Results& r, std::ostream& out) {
     out << format("\n      native peer, same instances and wait window: %.2f %% of one core\n\n", r.nativeIdle.peerPercent);
 }
 
-}  // namespace
-
-void printTable(const Results& r, std::ostream& out) {
-    // A run of some parts (--only) leaves the others empty.
-    if (!r.roundTrips.empty()) printRoundTrips(r, out);
-    if (!r.overshoots.empty()) printOvershoots(r, out);
-    if (!r.scaling.empty()) printScalingAndIdle(r, out);
+void printLoads(const Results& r, std::ostream& out) {
     out << "Start and load, milliseconds (median / max of " << r.bridgeStart.attachMs.size() << " runs)\n";
     out << format("%8s | %18s | %18s\n", "peer", "start to attached", "LOAD to state 1");
     out << format("%8s | %8.1f / %7.1f | %8.1f / %7.1f\n", "bridge", median(r.bridgeStart.attachMs),
@@ -154,18 +149,36 @@ void printTable(const Results& r, std::ostream& out) {
     out << format("(queued LOADs: %u LOADs of the gain written at once to a fresh peer, until all are ready;\n"
                   " scan: `ostrevane scan --rescan` of %d copies of the gain with an empty cache)\n\n",
                   p.queuedLoads, p.scannedPlugins);
+}
 
+void printTargets(const Results& r, std::ostream& out) {
     out << "Targets\n";
-    const double loadExtra = median(r.bridgeStart.loadMs) - median(r.nativeStart.loadMs);
-    out << format("  LOAD to ready within %.0f ms of native: %.1f ms more, %s\n", kLoadExtraTarget, loadExtra,
-                  verdict(loadExtra <= kLoadExtraTarget));
+    if (!r.bridgeStart.loadMs.empty()) {
+        const double loadExtra = median(r.bridgeStart.loadMs) - median(r.nativeStart.loadMs);
+        out << format("  LOAD to ready within %.0f ms of native: %.1f ms more, %s\n", kLoadExtraTarget, loadExtra,
+                      verdict(loadExtra <= kLoadExtraTarget));
+    }
+    if (!r.roundTrips.empty()) {
+        double worst = 0;
+        std::uint32_t worstFrames = 0;
+        for (const auto& row : r.roundTrips)
+            if (row.bridge.median / row.native.median > worst) {
+                worst = row.bridge.median / row.native.median;
+                worstFrames = row.frames;
+            }
+        out << format("  median round trip within %.1fx of native at every size: at most %.2fx (%u frames), %s\n",
+                      kMedianRatioTarget, worst, worstFrames, verdict(worst <= kMedianRatioTarget));
+    }
     if (const auto* row = rowFor(r, kTargetFrames)) {
-        const double medianRatio = row->bridge.median / row->native.median;
         const double tailRatio = row->bridge.p999 / row->native.p999;
-        out << format("  median round trip at %u frames within %.1fx of native: %.2fx, %s\n", kTargetFrames,
-                      kMedianRatioTarget, medianRatio, verdict(medianRatio <= kMedianRatioTarget));
         out << format("  p99.9 round trip at %u frames within %.0fx of native: %.2fx, %s\n", kTargetFrames,
                       kTailRatioTarget, tailRatio, verdict(tailRatio <= kTailRatioTarget));
+    }
+    for (const auto& row : r.scaling) {
+        if (row.bridge.instances < 8) continue;
+        const double ratio = row.bridge.peerCpuMicrosPerBlock / row.native.peerCpuMicrosPerBlock;
+        out << format("  CPU per block with %zu instances within %.1fx of native: %.2fx, %s\n", row.bridge.instances,
+                      kCpuRatioTarget, ratio, verdict(ratio <= kCpuRatioTarget));
     }
     // From one instance and from the second row on: a single instance keeps its
     // audio thread awake between blocks, more instances make each block a wake-up.
@@ -182,6 +195,17 @@ void printTable(const Results& r, std::ostream& out) {
                       row.workMicros, o.median, kOvershootMedianTarget, o.p99, kOvershootP99Target,
                       verdict(o.median <= kOvershootMedianTarget && o.p99 <= kOvershootP99Target));
     }
+}
+
+}  // namespace
+
+void printTable(const Results& r, std::ostream& out) {
+    // A run of some parts (--only) leaves the others empty.
+    if (!r.roundTrips.empty()) printRoundTrips(r, out);
+    if (!r.overshoots.empty()) printOvershoots(r, out);
+    if (!r.scaling.empty()) printScalingAndIdle(r, out);
+    if (!r.bridgeStart.loadMs.empty()) printLoads(r, out);
+    printTargets(r, out);
 }
 
 nlohmann::json toJson(const Results& r) {

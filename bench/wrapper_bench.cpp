@@ -20,6 +20,9 @@ namespace bench {
 namespace {
 
 constexpr std::uint32_t kBlockSizes[] = {32, 64, 128, 256, 512, 1024, 2048};
+// Where a wrapper's own wait shows most: the small blocks of a low-latency session.
+constexpr std::uint32_t kSmallFrames = 128;
+constexpr double kSmallRatioTarget = 1.3;
 
 struct Options {
     std::size_t blocks = 5000;
@@ -88,12 +91,16 @@ int runWrapperBench(int argc, char** argv, const WrapperBench& bench) {
                     options.blocks, warmup, realtime ? "SCHED_FIFO" : "SCHED_OTHER");
         std::printf("frames | %8s      p99    p99.9      max |  library      p99    p99.9      max |  ratio\n",
                     bench.column);
+        double worstSmall = 0;
         for (const std::uint32_t frames : kBlockSizes) {
             const auto viaWrapper = measureRoundTrips(wrapper, frames, warmup, options.blocks, realtime);
             const auto viaLibrary = measureRoundTrips(*library, frames, warmup, options.blocks, realtime);
             printRow(frames, viaWrapper, viaLibrary);
+            if (frames <= kSmallFrames) worstSmall = std::max(worstSmall, viaWrapper.median / viaLibrary.median);
             std::fflush(stdout);
         }
+        std::printf("Target: median within %.1fx of Instance::process up to %u frames: at most %.2fx, %s\n\n",
+                    kSmallRatioTarget, kSmallFrames, worstSmall, worstSmall <= kSmallRatioTarget ? "met" : "MISSED");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());
