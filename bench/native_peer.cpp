@@ -128,7 +128,9 @@ bool sleepForRequest(std::uint32_t& word) {
 }
 
 // The bridge's rule: after a gap under 100 us (a host sending back to back),
-// watch the word for up to 50 us before sleeping.
+// watch the word for up to 50 us before sleeping; after a watch that came to
+// nothing, sleep at once for the next 64 gaps, twice as many after each
+// further one (at most 8192).
 class RequestWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -136,7 +138,9 @@ public:
     void burstDone() { burstEnd_ = Clock::now(); }
     void wait(std::uint32_t& word) {
         bool requested = takeRequest(word);
-        if (!requested && lastGapShort_) {
+        if (!requested && gapsBeforeWatching_ > 0) {
+            --gapsBeforeWatching_;
+        } else if (!requested && lastGapShort_) {
             const auto until = burstEnd_ + std::chrono::microseconds(50);
             do {
                 for (int i = 0; i < 16 && !requested; ++i) {
@@ -144,6 +148,12 @@ public:
                     __builtin_ia32_pause();
                 }
             } while (!requested && Clock::now() < until);
+            if (requested) {
+                backOff_ = 64;
+            } else {
+                gapsBeforeWatching_ = backOff_;
+                backOff_ = std::min(2 * backOff_, 8192u);
+            }
         }
         if (!requested) requested = sleepForRequest(word);
         lastGapShort_ = requested && Clock::now() - burstEnd_ < std::chrono::microseconds(100);
@@ -152,6 +162,8 @@ public:
 private:
     Clock::time_point burstEnd_{};
     bool lastGapShort_ = false;
+    unsigned gapsBeforeWatching_ = 0;
+    unsigned backOff_ = 64;
 };
 
 // The gain fixture's loop, on channel pointers as a plug-in gets them, at its

@@ -12,6 +12,8 @@ namespace {
 constexpr std::int64_t kShortGapMicroseconds = 100;
 constexpr std::int64_t kWatchMicroseconds = 50;
 constexpr int kPausesPerClockRead = 16;
+constexpr unsigned kFirstBackOffGaps = 64;
+constexpr unsigned kLongestBackOffGaps = 8192;
 
 }  // namespace
 
@@ -23,7 +25,7 @@ bool takeRequest(std::uint32_t& word) noexcept {
     return request.load(std::memory_order_relaxed) != 0 && request.exchange(0) != 0;
 }
 
-RequestWatch::RequestWatch() {
+RequestWatch::RequestWatch() : backOff_(kFirstBackOffGaps) {
     LARGE_INTEGER frequency;
     if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart >= 1000000)
         ticksPerMicrosecond_ = frequency.QuadPart / 1000000;
@@ -38,14 +40,23 @@ std::int64_t RequestWatch::now() const noexcept {
 void RequestWatch::burstDone() noexcept { burstEnd_ = now(); }
 
 bool RequestWatch::watch(std::uint32_t& word) noexcept {
+    if (gapsBeforeWatching_ > 0) {
+        --gapsBeforeWatching_;
+        return false;
+    }
     if (!lastGapShort_) return false;
     const std::int64_t until = burstEnd_ + kWatchMicroseconds * ticksPerMicrosecond_;
     do {
         for (int i = 0; i < kPausesPerClockRead; ++i) {
-            if (takeRequest(word)) return true;
+            if (takeRequest(word)) {
+                backOff_ = kFirstBackOffGaps;
+                return true;
+            }
             __builtin_ia32_pause();
         }
     } while (now() < until);
+    gapsBeforeWatching_ = backOff_;
+    backOff_ = backOff_ < kLongestBackOffGaps ? 2 * backOff_ : kLongestBackOffGaps;
     return false;
 }
 

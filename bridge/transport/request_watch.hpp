@@ -4,7 +4,11 @@
 // complete. Sleeping through that gap lets this thread's CPU halt, and waking
 // a halted CPU costs tens of microseconds on a virtual machine: more than a
 // large block takes. A host with one block per audio period leaves gaps of a
-// millisecond and more, and never pays for the watch. Audio thread only.
+// millisecond and more, and never pays for the watch. A watch that comes to
+// nothing may have kept the host itself off this CPU (it cannot send the next
+// request while a realtime thread spins on its core), so after one the thread
+// sleeps at once for a while before it watches again, twice as long after
+// each further one. Audio thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,8 @@ private:
     std::int64_t ticksPerMicrosecond_ = 1;
     std::int64_t burstEnd_ = 0;
     bool lastGapShort_ = false;
+    unsigned gapsBeforeWatching_ = 0;
+    unsigned backOff_;
 };
 
 // Takes a pending request: any value other than 0 is one.
