@@ -33,7 +33,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kBlockSizes[] = {32, 64, 128, 256, 512, 1024, 2048};
 constexpr std::size_t kScalingCounts[] = {1, 8, 32, 64};
-constexpr auto kScalingDuration = 3s;
+constexpr auto kScalingDuration = 3s;  // per peer and count, in kScalingTurns turns
+constexpr int kScalingTurns = 4;
 constexpr auto kIdleDuration = 10s;
 constexpr auto kIdleSettle = 1s;
 constexpr int kStartRuns = 5;
@@ -130,41 +131,66 @@ void measureOvershoots(const bench::BenchPaths& paths, const Options& options, b
     }
 }
 
-// Grows one peer's instance count through kScalingCounts, measuring at each.
-std::vector<bench::ScalingFigures> measureScaling(bench::PeerKind kind, ostrevane::Bridge& peer, const bench::BenchPaths& paths,
-                                                  std::vector<std::unique_ptr<ostrevane::Instance>>& instances,
-                                                  const Options& options) {
-    std::vector<bench::ScalingFigures> figures;
-    for (const std::size_t count : kScalingCounts) {
+// One peer's instances, grown on demand; the native peer's ids start at
+// 1001, as both peers name their objects after our pid.
+struct ScalingPeer {
+    ScalingPeer(bench::PeerKind kind, const bench::BenchPaths& paths, std::uint32_t firstId)
+        : kind(kind), paths(paths), firstId(firstId), bridge(bench::peerOptions(kind, paths)) {}
+
+    void grow(std::size_t count) {
         while (instances.size() < count)
-            instances.push_back(bench::loadGain(peer, paths, static_cast<std::uint32_t>(instances.size() + 1), 128));
-        progress(std::string("scaling, ") + bench::peerName(kind) + ", " + std::to_string(count) + " instances");
-        const pid_t pid = bench::servingPid(peer, *instances.front());
-        figures.push_back(bench::measureScaling(instances, pid, kScalingDuration, options.realtime));
+            instances.push_back(
+                bench::loadGain(bridge, paths, firstId + static_cast<std::uint32_t>(instances.size()), 128));
     }
-    return figures;
-}
+    pid_t pid() const { return bench::servingPid(bridge, *instances.front()); }
 
-// A peer's scaling figures, then its idle cost with all instances loaded.
-std::vector<bench::ScalingFigures> measureScalingAndIdle(bench::PeerKind kind, const bench::BenchPaths& paths,
-                                                         std::optional<pid_t> wineServerPid, const Options& options,
-                                                         bench::IdleFigures& idle) {
-    ostrevane::Bridge peer(bench::peerOptions(kind, paths));
+    bench::PeerKind kind;
+    const bench::BenchPaths& paths;
+    std::uint32_t firstId;
+    ostrevane::Bridge bridge;
     std::vector<std::unique_ptr<ostrevane::Instance>> instances;
-    auto figures = measureScaling(kind, peer, paths, instances, options);
-    progress(std::string("idle, ") + bench::peerName(kind) + ", " + std::to_string(instances.size()) + " instances");
-    std::this_thread::sleep_for(kIdleSettle);
-    idle = bench::measureIdle(bench::servingPid(peer, *instances.front()), wineServerPid, kIdleDuration);
-    return figures;
+};
+
+bench::ScalingFigures average(const std::vector<bench::ScalingFigures>& turns) {
+    bench::ScalingFigures sum;
+    for (const auto& t : turns) {
+        sum.instances = t.instances;
+        sum.blocksPerSecond += t.blocksPerSecond / static_cast<double>(turns.size());
+        sum.peerCpuMicrosPerBlock += t.peerCpuMicrosPerBlock / static_cast<double>(turns.size());
+        sum.hostCpuMicrosPerBlock += t.hostCpuMicrosPerBlock / static_cast<double>(turns.size());
+    }
+    return sum;
 }
 
+// Both peers hold the same instances, and each count is measured in turns,
+// native then bridge, so that a noisy stretch of this shared machine hits
+// both alike; then each peer's idle cost with all instances loaded.
 void measureScalingAndIdle(const bench::BenchPaths& paths, const bench::WineEnvironment& wine, const Options& options,
                            bench::Results& results) {
-    const auto native =
-        measureScalingAndIdle(bench::PeerKind::native, paths, std::nullopt, options, results.nativeIdle);
-    const auto viaBridge =
-        measureScalingAndIdle(bench::PeerKind::bridge, paths, wine.serverPid(), options, results.idle);
-    for (std::size_t i = 0; i < viaBridge.size(); ++i) results.scaling.push_back({viaBridge[i], native[i]});
+    ScalingPeer native(bench::PeerKind::native, paths, 1001);
+    ScalingPeer bridge(bench::PeerKind::bridge, paths, 1);
+    for (const std::size_t count : kScalingCounts) {
+        native.grow(count);
+        bridge.grow(count);
+        progress("scaling, " + std::to_string(count) + " instances");
+        std::vector<bench::ScalingFigures> nativeTurns, bridgeTurns;
+        for (int turn = 0; turn < kScalingTurns; ++turn) {
+            nativeTurns.push_back(
+                bench::measureScaling(native.instances, native.pid(), std::chrono::milliseconds(kScalingDuration) / kScalingTurns, options.realtime));
+            bridgeTurns.push_back(
+                bench::measureScaling(bridge.instances, bridge.pid(), std::chrono::milliseconds(kScalingDuration) / kScalingTurns, options.realtime));
+        }
+        results.scaling.push_back({average(bridgeTurns), average(nativeTurns)});
+    }
+    for (ScalingPeer* peer : {&native, &bridge}) {
+        progress(std::string("idle, ") + bench::peerName(peer->kind) + ", " + std::to_string(peer->instances.size()) +
+                 " instances");
+        std::this_thread::sleep_for(kIdleSettle);
+        const std::optional<pid_t> server =
+            peer->kind == bench::PeerKind::bridge ? wine.serverPid() : std::optional<pid_t>();
+        (peer->kind == bench::PeerKind::bridge ? results.idle : results.nativeIdle) =
+            bench::measureIdle(peer->pid(), server, kIdleDuration);
+    }
     results.idleInstances = kScalingCounts[std::size(kScalingCounts) - 1];
     results.idleSeconds = std::chrono::duration<double>(kIdleDuration).count();
 }

@@ -1,8 +1,8 @@
 #include "transport/request_watch.hpp"
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "transport/cycle_clock.hpp"
 
 namespace ostrevane {
 namespace {
@@ -25,19 +25,9 @@ bool takeRequest(std::uint32_t& word) noexcept {
     return request.load(std::memory_order_relaxed) != 0 && request.exchange(0) != 0;
 }
 
-RequestWatch::RequestWatch() : backOff_(kFirstBackOffGaps) {
-    LARGE_INTEGER frequency;
-    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart >= 1000000)
-        ticksPerMicrosecond_ = frequency.QuadPart / 1000000;
-}
+RequestWatch::RequestWatch() : ticksPerMicrosecond_(cyclesPerMicrosecond()), backOff_(kFirstBackOffGaps) {}
 
-std::int64_t RequestWatch::now() const noexcept {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart;
-}
-
-void RequestWatch::burstDone() noexcept { burstEnd_ = now(); }
+void RequestWatch::burstDone() noexcept { burstEnd_ = cycleCount(); }
 
 bool RequestWatch::watch(std::uint32_t& word) noexcept {
     if (gapsBeforeWatching_ > 0) {
@@ -54,14 +44,14 @@ bool RequestWatch::watch(std::uint32_t& word) noexcept {
             }
             __builtin_ia32_pause();
         }
-    } while (now() < until);
+    } while (cycleCount() < until);
     gapsBeforeWatching_ = backOff_;
     backOff_ = backOff_ < kLongestBackOffGaps ? 2 * backOff_ : kLongestBackOffGaps;
     return false;
 }
 
 void RequestWatch::waitEnded(bool requested) noexcept {
-    lastGapShort_ = requested && now() - burstEnd_ < kShortGapMicroseconds * ticksPerMicrosecond_;
+    lastGapShort_ = requested && cycleCount() - burstEnd_ < kShortGapMicroseconds * ticksPerMicrosecond_;
 }
 
 }  // namespace ostrevane

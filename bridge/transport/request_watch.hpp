@@ -29,8 +29,6 @@ public:
     void waitEnded(bool requested) noexcept;
 
 private:
-    std::int64_t now() const noexcept;
-
     std::int64_t ticksPerMicrosecond_ = 1;
     std::int64_t burstEnd_ = 0;
     bool lastGapShort_ = false;

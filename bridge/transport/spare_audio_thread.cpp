@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "transport/audio_thread.hpp"
+#include "transport/cycle_clock.hpp"
 
 namespace ostrevane {
 
@@ -42,6 +43,7 @@ void SpareAudioThread::prepare() noexcept {
         auto handoff = std::make_shared<Handoff>();
         if (!handoff->running || !handoff->go) return;
         spare_ = std::thread([handoff] {
+            cyclesPerMicrosecond();  // measured once, here rather than in a LOAD
             SetEvent(handoff->running);
             WaitForSingleObject(handoff->go, INFINITE);
             if (InstanceRuntime* runtime = handoff->runtime.load()) runAudioThread(*runtime);
