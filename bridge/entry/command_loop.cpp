@@ -83,6 +83,7 @@ bool waitForWork(const CommandWake& wake, DWORD timeout) {
 // reads the channel, so it ends here, before the channel is closed.
 void serve(CommandChannel& channel, InstanceTable& table, SpareAudioThread& spare) {
     CommandWake wake(channel.writeCount());
+    pumpMessages();  // the thread's message queue exists before the first command
     channel.announce();
     DWORD idleDeadline = GetTickCount();
     DWORD pollDeadline = idleDeadline;
