@@ -42,10 +42,9 @@ public:
                       std::int32_t maxBlockFrames, protocol::SharedBlock* shared) = 0;
     // Safe after a failed or partial load.
     virtual void unload() = 0;
-    // Audio thread. Returns the outputs the plug-in was given to write, and
-    // those the kind wrote itself, for the block's frames; the caller zeroes
-    // the others afterwards, so that no channel is written twice. Outputs
-    // given to a plug-in that adds into them are zeroed here first.
+    // Audio thread. The slot's outputs have been zeroed for the block's
+    // frames. Returns the outputs the plug-in was given to write, and those
+    // the kind wrote itself: the others are still silent afterwards.
     virtual OutputChannels process(protocol::BlockHeader* header, protocol::BlockSlot* slot) = 0;
     // Audio thread, after each wake-up once the ring holds nothing more to
     // serve (at least every 10 ms), outside any crash guard: no plug-in calls.

@@ -20,20 +20,22 @@ namespace ostrevane {
     for (; i < count; ++i) data[i] = 0.0f;
 }
 
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels keep) noexcept {
-    for (std::size_t c = 0; c < protocol::kOutputChannels; ++c)
-        if ((keep & outputChannel(c)) == 0) zeroFloats(slot->outputs[c], frames);
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
+    for (float* channel : slot->outputs) zeroFloats(channel, frames);
 }
 
-void SlotSilence::zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels written) noexcept {
+void SlotSilence::zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
     for (std::size_t c = 0; c < protocol::kOutputChannels; ++c) {
-        if ((written & outputChannel(c)) != 0) {
-            silentFrames_[c] = 0;
-        } else if (silentFrames_[c] < frames) {
+        if (silentFrames_[c] < frames) {
             zeroFloats(slot->outputs[c], frames);
             silentFrames_[c] = static_cast<std::uint16_t>(frames);
         }
     }
+}
+
+void SlotSilence::written(OutputChannels channels) noexcept {
+    for (std::size_t c = 0; c < protocol::kOutputChannels; ++c)
+        if ((channels & outputChannel(c)) != 0) silentFrames_[c] = 0;
 }
 
 }  // namespace ostrevane

@@ -17,8 +17,8 @@ inline std::uint32_t clampedFrames(const protocol::BlockSlot* slot) noexcept {
 
 void zeroFloats(float* data, std::uint32_t count) noexcept;
 
-// The first `frames` values of every output channel of the slot outside `keep`.
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels keep = 0) noexcept;
+// The first `frames` values of every output channel of the slot.
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
 
 // How many leading frames of each output channel of one slot are known to be
 // zero. Only the bridge writes outputs, so a channel the plug-in was not given
@@ -27,10 +27,11 @@ void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels
 // 112 KB per block). Audio thread only; it starts knowing nothing.
 class SlotSilence {
 public:
-    // Zeroes the first `frames` values of every output channel outside
-    // `written` that may not hold silence; the channels in `written` hold
-    // what the plug-in wrote.
-    void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels written) noexcept;
+    // Zeroes the first `frames` values of every output channel that may not
+    // hold silence.
+    void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+    // The plug-in (or its kind) may have written these channels.
+    void written(OutputChannels channels) noexcept;
 
 private:
     std::uint16_t silentFrames_[protocol::kOutputChannels] = {};

@@ -20,20 +20,20 @@ bool enterBlock(HostedPlugin& plugin, BlockSlot* slot, std::uint32_t frames, Slo
     plugin.inProcess.exchange(1);
     if (!plugin.pauseRequested.load()) return true;
     plugin.inProcess.store(0);
-    silence.zeroOutputs(slot, frames, 0);
+    silence.zeroOutputs(slot, frames);
     return false;
 }
 
-// Only the outputs the plug-in left alone are zeroed, after it ran: at large
-// blocks, zeroing all sixteen first and then having them written again costs
-// a pass over memory the plug-in's own writes make unnecessary.
+// The outputs are silent before the plug-in runs: one that skips a block
+// without writing (many return early when they have nothing to play) must
+// give silence, not what it wrote into this slot 24 blocks ago.
 void insideBlock(HostedPlugin& plugin, BlockHeader* header, BlockSlot* slot, SlotSilence& silence) {
     const std::uint32_t frames = clampedFrames(slot);
     if (!enterBlock(plugin, slot, frames, silence)) return;
     plugin.timeSigNumerator = orFour(header->timeSigNumerator);
     plugin.timeSigDenominator = orFour(header->timeSigDenominator);
-    const OutputChannels written = plugin.process(header, slot);
-    silence.zeroOutputs(slot, frames, written);
+    silence.zeroOutputs(slot, frames);
+    silence.written(plugin.process(header, slot));
     plugin.inProcess.store(0);
 }
 

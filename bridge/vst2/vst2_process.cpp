@@ -124,8 +124,7 @@ OutputChannels processVst2Block(Vst2Plugin& plugin, BlockHeader* header, BlockSl
     if (effect->processReplacing) {
         effect->processReplacing(effect, inputs, outputs, count);
     } else if (effect->process) {
-        zeroOutputs(slot, frames, ~given);  // the old routine adds into its outputs
-        effect->process(effect, inputs, outputs, count);
+        effect->process(effect, inputs, outputs, count);  // adds into the zeroed outputs
     } else {
         std::memcpy(outputs[0], inputs[0], frames * sizeof(float));
         std::memcpy(outputs[1], inputs[1], frames * sizeof(float));

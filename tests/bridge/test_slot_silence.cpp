@@ -1,5 +1,6 @@
-// Zeroing a slot's outputs with what is known to be silent already: a channel
-// is skipped only while nothing but the bridge's own zeroing has touched it.
+// Zeroing a slot's outputs before a block, skipping what is known to be
+// silent: a channel is skipped only while nothing but the bridge's own
+// zeroing has touched it.
 #include "doctest.h"
 
 #include "transport/block_buffers.hpp"
@@ -24,36 +25,40 @@ bool silent(const protocol::BlockSlot& slot, std::size_t channel, std::uint32_t 
 
 }  // namespace
 
-TEST_CASE("slot silence: what a block leaves silent is silent, whatever the blocks before wrote") {
+TEST_CASE("slot silence: every block starts from silent outputs, whatever the blocks before wrote") {
     auto slot = std::make_unique<protocol::BlockSlot>();
     for (std::size_t c = 0; c < protocol::kOutputChannels; ++c) dirty(*slot, c, protocol::kMaxFrames);
     SlotSilence silence;
 
-    SUBCASE("it starts knowing nothing: every channel outside the written ones is zeroed") {
-        silence.zeroOutputs(slot.get(), 64, outputChannel(0) | outputChannel(1));
-        CHECK(slot->outputs[0][0] == kDirt);
-        CHECK(slot->outputs[1][63] == kDirt);
-        for (std::size_t c = 2; c < protocol::kOutputChannels; ++c) CHECK(silent(*slot, c, 64));
-        CHECK(slot->outputs[2][64] == kDirt);  // past the block: not touched
+    SUBCASE("it starts knowing nothing: every channel is zeroed for the block, no further") {
+        silence.zeroOutputs(slot.get(), 64);
+        for (std::size_t c = 0; c < protocol::kOutputChannels; ++c) CHECK(silent(*slot, c, 64));
+        CHECK(slot->outputs[2][64] == kDirt);
     }
 
-    SUBCASE("a channel the plug-in wrote in an earlier block is zeroed when it is left alone") {
-        silence.zeroOutputs(slot.get(), 2048, outputChannel(5));
-        silence.zeroOutputs(slot.get(), 512, 0);
-        CHECK(silent(*slot, 5, 512));
+    SUBCASE("a plug-in that wrote a block and skips the next one in that slot gives silence") {
+        silence.zeroOutputs(slot.get(), 256);
+        dirty(*slot, 0, 256);  // the plug-in plays
+        dirty(*slot, 1, 256);
+        silence.written(outputChannel(0) | outputChannel(1));
+        silence.zeroOutputs(slot.get(), 256);  // the next time round the ring; it returns at once
+        CHECK(silent(*slot, 0, 256));
+        CHECK(silent(*slot, 1, 256));
     }
 
     SUBCASE("a longer block than the one that zeroed a channel zeroes it again") {
-        silence.zeroOutputs(slot.get(), 2048, outputChannel(3));  // the plug-in wrote all 2048
-        silence.zeroOutputs(slot.get(), 256, 0);                  // zeroed to 256
-        silence.zeroOutputs(slot.get(), 1024, 0);
+        silence.zeroOutputs(slot.get(), 2048);
+        dirty(*slot, 3, 2048);
+        silence.written(outputChannel(3));
+        silence.zeroOutputs(slot.get(), 256);
+        silence.zeroOutputs(slot.get(), 1024);
         CHECK(silent(*slot, 3, 1024));
     }
 
     SUBCASE("a channel known silent is not written again") {
-        silence.zeroOutputs(slot.get(), 1024, 0);
+        silence.zeroOutputs(slot.get(), 1024);
         slot->outputs[7][10] = kDirt;  // only a broken host would do this: shows the skip
-        silence.zeroOutputs(slot.get(), 512, 0);
+        silence.zeroOutputs(slot.get(), 512);
         CHECK(slot->outputs[7][10] == kDirt);
     }
 }

@@ -78,6 +78,21 @@ TEST(Vst2Processing, OutOfRangeParameterChangesAreConsumedWithoutACall) {
     EXPECT_EQ(out[1][0], 9.0f);
 }
 
+// A plug-in that returns without writing gives silence in every slot of the
+// ring, not what it played into that slot one round before.
+TEST(Vst2Processing, ABlockThePluginLeavesUnwrittenIsSilent) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(config(1, "rests_without_writing"));
+    const std::size_t ring = ostrevane::protocol::kSlotCount;
+    for (std::size_t i = 0; i < ring; ++i) ASSERT_EQ(run(*instance, Block(64))[0], constant(64, 0.5f));
+    ASSERT_TRUE(instance->queueParameter(0, 0.0));
+    for (std::size_t i = 0; i < ring; ++i) {
+        const Channels out = run(*instance, Block(64));
+        EXPECT_EQ(out[0], constant(64, 0.0f)) << "block " << i;
+        EXPECT_EQ(out[1], constant(64, 0.0f)) << "block " << i;
+    }
+}
+
 // Outputs the plug-in does not have are silent, whatever the slot held before;
 // a plug-in without an audio routine passes channels 0 and 1 through.
 TEST(Vst2Processing, ChannelWiringByPlugin) {
