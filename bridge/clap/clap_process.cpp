@@ -7,6 +7,7 @@
 
 #include "clap/clap_host.hpp"
 #include "core/shared_fields.hpp"
+#include "transport/block_buffers.hpp"
 
 namespace ostrevane {
 
@@ -75,8 +76,12 @@ OutputChannels ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::Blo
     block.outEvents = &outEvents_;
     steadyTime_ += frames;
 
-    // An error promises nothing about the buffers: all are answered as silence.
-    if (plugin_->process(plugin_, &block) == clap::kProcessError) return 0;
+    // An error promises nothing about the buffers: the plug-in's are answered
+    // as silence.
+    if (plugin_->process(plugin_, &block) == clap::kProcessError) {
+        zeroOutputs(slot, frames, wired);
+        return wired;
+    }
     return wired | fixMonoOutputs(slot, frames);
 }
 

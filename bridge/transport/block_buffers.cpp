@@ -20,8 +20,9 @@ namespace ostrevane {
     for (; i < count; ++i) data[i] = 0.0f;
 }
 
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {
-    for (float* channel : slot->outputs) zeroFloats(channel, frames);
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels channels) noexcept {
+    for (std::size_t c = 0; c < protocol::kOutputChannels; ++c)
+        if ((channels & outputChannel(c)) != 0) zeroFloats(slot->outputs[c], frames);
 }
 
 void SlotSilence::zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept {

@@ -17,8 +17,8 @@ inline std::uint32_t clampedFrames(const protocol::BlockSlot* slot) noexcept {
 
 void zeroFloats(float* data, std::uint32_t count) noexcept;
 
-// The first `frames` values of every output channel of the slot.
-void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames) noexcept;
+// The first `frames` values of the slot's output channels in `channels`.
+void zeroOutputs(protocol::BlockSlot* slot, std::uint32_t frames, OutputChannels channels = ~OutputChannels{}) noexcept;
 
 // How many leading frames of each output channel of one slot are known to be
 // zero. Only the bridge writes outputs, so a channel the plug-in was not given

@@ -83,6 +83,18 @@ TEST(ClapProcessing, NoAudioPortsMeansSilenceAndNoBuffers) {
     for (std::uint32_t c = 0; c < 16; ++c) EXPECT_EQ(out[c], constant(32, 0.0f)) << c;
 }
 
+// An error from process promises nothing about the buffers: every block is
+// silence, whatever the plug-in wrote before it gave up.
+TEST(ClapProcessing, ABlockThePluginFailsIsSilent) {
+    ostrevane::Bridge bridge(e2e::bridgeOptions());
+    auto instance = bridge.load(clapConfig(1, "error_after_writing"));
+    for (std::size_t i = 0; i < 2 * ostrevane::protocol::kSlotCount; ++i) {
+        const Channels out = run(*instance, Block(32));
+        EXPECT_EQ(out[0], constant(32, 0.0f)) << "block " << i;
+        EXPECT_EQ(out[1], constant(32, 0.0f)) << "block " << i;
+    }
+}
+
 TEST(ClapProcessing, MonoChannelsReachBothSidesOfTheirPairs) {
     ostrevane::Bridge bridge(e2e::bridgeOptions());
     auto instance = bridge.load(clapConfig(1, "mono_out"));
