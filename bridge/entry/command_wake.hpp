@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <thread>
-#include <type_traits>
+
+#include "core/unique_handle.hpp"
 
 namespace ostrevane {
 
@@ -32,13 +32,9 @@ public:
 private:
     void watch() noexcept;
 
-    struct CloseEvent {
-        void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-    };
-
     std::uint64_t& counter_;
     std::uint32_t seen_;  // the watcher's; read here, not when the thread happens to start
-    std::unique_ptr<std::remove_pointer_t<HANDLE>, CloseEvent> event_;
+    UniqueHandle event_;
     std::atomic<bool> stopping_{false};
     std::thread watcher_;
 };

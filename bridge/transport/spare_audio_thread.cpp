@@ -5,6 +5,7 @@
 #include <atomic>
 #include <system_error>
 
+#include "core/unique_handle.hpp"
 #include "transport/audio_thread.hpp"
 #include "transport/cycle_clock.hpp"
 
@@ -13,17 +14,8 @@ namespace ostrevane {
 // Shared by the command thread and the spare: the spare's sign that it runs,
 // the instance to serve (null: end), then the event that says it is set.
 struct SpareAudioThread::Handoff {
-    Handoff()
-        : running(CreateEventW(nullptr, TRUE, FALSE, nullptr)), go(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~Handoff() {
-        if (running) CloseHandle(running);
-        if (go) CloseHandle(go);
-    }
-    Handoff(const Handoff&) = delete;
-    Handoff& operator=(const Handoff&) = delete;
-
-    HANDLE running;
-    HANDLE go;
+    UniqueHandle running{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle go{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     std::atomic<InstanceRuntime*> runtime{nullptr};
 };
 
@@ -32,7 +24,7 @@ SpareAudioThread::~SpareAudioThread() { release(); }
 std::thread SpareAudioThread::start(InstanceRuntime& runtime) {
     if (!spare_.joinable()) return std::thread(runAudioThread, std::ref(runtime));
     handoff_->runtime.store(&runtime);
-    SetEvent(handoff_->go);
+    SetEvent(handoff_->go.get());
     handoff_.reset();
     return std::move(spare_);
 }
@@ -44,8 +36,8 @@ void SpareAudioThread::prepare() noexcept {
         if (!handoff->running || !handoff->go) return;
         spare_ = std::thread([handoff] {
             cyclesPerMicrosecond();  // measured once, here rather than in a LOAD
-            SetEvent(handoff->running);
-            WaitForSingleObject(handoff->go, INFINITE);
+            SetEvent(handoff->running.get());
+            WaitForSingleObject(handoff->go.get(), INFINITE);
             if (InstanceRuntime* runtime = handoff->runtime.load()) runAudioThread(*runtime);
         });
         handoff_ = std::move(handoff);
@@ -55,12 +47,12 @@ void SpareAudioThread::prepare() noexcept {
 }
 
 void SpareAudioThread::awaitRunning(unsigned milliseconds) const noexcept {
-    if (spare_.joinable()) WaitForSingleObject(handoff_->running, milliseconds);
+    if (spare_.joinable()) WaitForSingleObject(handoff_->running.get(), milliseconds);
 }
 
 void SpareAudioThread::release() noexcept {
     if (!spare_.joinable()) return;
-    SetEvent(handoff_->go);
+    SetEvent(handoff_->go.get());
     spare_.join();
     handoff_.reset();
 }
