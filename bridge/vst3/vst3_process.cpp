@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/shared_fields.hpp"
 #include "hosted/pause.hpp"
+#include "transport/block_buffers.hpp"
 #include "transport/host_parameter_ring.hpp"
 #include "vst3/vst3_plugin.hpp"
 
@@ -34,8 +35,6 @@ vst3::Event noteOff(std::int32_t offset, std::uint8_t pitch) noexcept {
     event.noteOff.noteId = -1;
     return event;
 }
-
-void clearFloats(float* channel, std::uint32_t frames) noexcept { std::memset(channel, 0, frames * sizeof(float)); }
 
 // Truncated toward zero, defined for every double.
 std::int64_t samplesOf(double position) noexcept {
@@ -177,8 +176,8 @@ OutputChannels Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_
     OutputChannels copied = 0;
     if (!outputBuses.empty() && outputBuses[0].channels > 0) {
         const std::uint64_t flags = outputBusBuffers[0].silenceFlags;
-        if (flags & 1u) clearFloats(slot->outputs[0], frames);
-        if ((flags & 2u) && outputBuses[0].channels >= 2) clearFloats(slot->outputs[1], frames);
+        if (flags & 1u) zeroFloats(slot->outputs[0], frames);
+        if ((flags & 2u) && outputBuses[0].channels >= 2) zeroFloats(slot->outputs[1], frames);
     }
     if (mainOutputChannels == 1) {
         std::memcpy(slot->outputs[1], slot->outputs[0], frames * sizeof(float));
@@ -190,7 +189,7 @@ OutputChannels Vst3Plugin::honourSilence(protocol::BlockSlot* slot, std::uint32_
         const std::uint64_t flags = outputBusBuffers[port.bus].silenceFlags;
         for (std::int32_t c = 0; c < port.width; ++c) {
             const std::int32_t channel = port.firstChannel + c;
-            if (channel < 64 && (flags >> channel & 1u)) clearFloats(slot->outputs[2 + 2 * k + c], frames);
+            if (channel < 64 && (flags >> channel & 1u)) zeroFloats(slot->outputs[2 + 2 * k + c], frames);
         }
         if (port.width == 1) {
             std::memcpy(slot->outputs[3 + 2 * k], slot->outputs[2 + 2 * k], frames * sizeof(float));
@@ -210,7 +209,7 @@ OutputChannels Vst3Plugin::process(protocol::BlockHeader* header, protocol::Bloc
     ParameterRingEntry edit{};
     while (editRing.pop(edit)) addChange(edit.id, 0, edit.value);
 
-    clearFloats(zeroBuffer, frames);
+    zeroFloats(zeroBuffer, frames);
     const OutputChannels wired = wireBuses(slot);
     fillProcessContext(slot);
 

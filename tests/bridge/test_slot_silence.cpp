@@ -5,7 +5,9 @@
 
 #include "transport/block_buffers.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace ostrevane;
 
@@ -60,5 +62,18 @@ TEST_CASE("slot silence: every block starts from silent outputs, whatever the bl
         slot->outputs[7][10] = kDirt;  // only a broken host would do this: shows the skip
         silence.zeroOutputs(slot.get(), 512);
         CHECK(slot->outputs[7][10] == kDirt);
+    }
+}
+
+TEST_CASE("zeroing a channel clears exactly the frames asked for, short and long") {
+    // Short channels and long ones take different stores; odd lengths and
+    // unaligned starts end in the tail of either.
+    for (const std::uint32_t frames : {1u, 15u, 16u, 17u, 255u, 256u, 257u, 1023u, 2048u}) {
+        CAPTURE(frames);
+        std::vector<float> data(frames + 2, kDirt);
+        zeroFloats(data.data() + 1, frames);
+        CHECK(data.front() == kDirt);
+        CHECK(data.back() == kDirt);
+        CHECK(std::all_of(data.begin() + 1, data.end() - 1, [](float v) { return v == 0.0f; }));
     }
 }
