@@ -89,8 +89,8 @@ Options parseOptions(int argc, char** argv) {
 
 void progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
 
-// One instance of each peer, measured size by size in turn, so that a noisy
-// moment of the machine hits both sides alike.
+// One instance of each peer, measured size by size in turns, so that a noisy
+// moment of the machine hits all alike.
 void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, bench::Results& results) {
     ostrevane::Bridge bridge(bench::peerOptions(bench::PeerKind::bridge, paths));
     ostrevane::Bridge native(bench::peerOptions(bench::PeerKind::native, paths));
@@ -101,14 +101,18 @@ void measureRoundTrips(const bench::BenchPaths& paths, const Options& options, b
     auto viaVst3 = bench::loadVst3Gain(bridge, paths, 4);
     results.bridgeRealtime = viaBridge->realtime();
     results.nativeRealtime = viaNative->realtime();
+    const std::vector<bench::StereoProcess> processes{bench::processOf(*viaBridge), bench::processOf(*viaNative),
+                                                      bench::processOf(*viaClap), bench::processOf(*viaVst3)};
     for (const std::uint32_t frames : kBlockSizes) {
         progress("round trips, " + std::to_string(frames) + " frames");
+        const auto summaries =
+            bench::measureRoundTrips(processes, frames, results.warmupBlocks, options.blocks, options.realtime);
         bench::RoundTripRow row;
         row.frames = frames;
-        row.bridge = bench::measureRoundTrips(*viaBridge, frames, results.warmupBlocks, options.blocks, options.realtime);
-        row.native = bench::measureRoundTrips(*viaNative, frames, results.warmupBlocks, options.blocks, options.realtime);
-        row.clap = bench::measureRoundTrips(*viaClap, frames, results.warmupBlocks, options.blocks, options.realtime);
-        row.vst3 = bench::measureRoundTrips(*viaVst3, frames, results.warmupBlocks, options.blocks, options.realtime);
+        row.bridge = summaries[0];
+        row.native = summaries[1];
+        row.clap = summaries[2];
+        row.vst3 = summaries[3];
         row.gainMicros = bench::gainMicrosecondsPerBlock(frames);
         results.roundTrips.push_back(row);
     }
@@ -131,8 +135,8 @@ void measureOvershoots(const bench::BenchPaths& paths, const Options& options, b
     }
 }
 
-// One peer's instances, grown on demand; the native peer's ids start at
-// 1001, as both peers name their objects after our pid.
+// One peer's instances, grown on demand; the native peers' ids start at
+// 1001 and 2001, as all peers name their objects after our pid.
 struct ScalingPeer {
     ScalingPeer(bench::PeerKind kind, const bench::BenchPaths& paths, std::uint32_t firstId)
         : kind(kind), paths(paths), firstId(firstId), bridge(bench::peerOptions(kind, paths)) {}
@@ -149,6 +153,7 @@ struct ScalingPeer {
     std::uint32_t firstId;
     ostrevane::Bridge bridge;
     std::vector<std::unique_ptr<ostrevane::Instance>> instances;
+    std::vector<bench::ScalingFigures> turns;
 };
 
 bench::ScalingFigures average(const std::vector<bench::ScalingFigures>& turns) {
@@ -162,26 +167,28 @@ bench::ScalingFigures average(const std::vector<bench::ScalingFigures>& turns) {
     return sum;
 }
 
-// Both peers hold the same instances, and each count is measured in turns,
-// native then bridge, so that a noisy stretch of this shared machine hits
-// both alike; then each peer's idle cost with all instances loaded.
+// The peers hold the same instances, and each count is measured in turns,
+// one peer after the other, so that a noisy stretch of this shared machine
+// hits all alike; then the bridge's and the native peer's idle cost with all
+// instances loaded.
 void measureScalingAndIdle(const bench::BenchPaths& paths, const bench::WineEnvironment& wine, const Options& options,
                            bench::Results& results) {
     ScalingPeer native(bench::PeerKind::native, paths, 1001);
+    ScalingPeer withGsBase(bench::PeerKind::nativeWithGsBase, paths, 2001);
     ScalingPeer bridge(bench::PeerKind::bridge, paths, 1);
+    const auto turnLength = std::chrono::milliseconds(kScalingDuration) / kScalingTurns;
     for (const std::size_t count : kScalingCounts) {
-        native.grow(count);
-        bridge.grow(count);
         progress("scaling, " + std::to_string(count) + " instances");
-        std::vector<bench::ScalingFigures> nativeTurns, bridgeTurns;
-        for (int turn = 0; turn < kScalingTurns; ++turn) {
-            nativeTurns.push_back(
-                bench::measureScaling(native.instances, native.pid(), std::chrono::milliseconds(kScalingDuration) / kScalingTurns, options.realtime));
-            bridgeTurns.push_back(
-                bench::measureScaling(bridge.instances, bridge.pid(), std::chrono::milliseconds(kScalingDuration) / kScalingTurns, options.realtime));
+        for (ScalingPeer* peer : {&native, &withGsBase, &bridge}) {
+            peer->grow(count);
+            peer->turns.clear();
         }
-        results.scaling.push_back({average(bridgeTurns), average(nativeTurns)});
+        for (int turn = 0; turn < kScalingTurns; ++turn)
+            for (ScalingPeer* peer : {&native, &withGsBase, &bridge})
+                peer->turns.push_back(bench::measureScaling(peer->instances, peer->pid(), turnLength, options.realtime));
+        results.scaling.push_back({average(bridge.turns), average(native.turns), average(withGsBase.turns)});
     }
+    withGsBase.instances.clear();  // its threads' wake-ups would weigh on the idle figures
     for (ScalingPeer* peer : {&native, &bridge}) {
         progress(std::string("idle, ") + bench::peerName(peer->kind) + ", " + std::to_string(peer->instances.size()) +
                  " instances");

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@ using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr int kHostPriority = 60;  // below the bridge's audio threads (70)
 constexpr std::uint32_t kScalingFrames = 128;
+constexpr std::size_t kRoundTripTurns = 5;
 constexpr std::uint32_t kOvershootFrames = 64;
 constexpr double kBusyWorkMaxMicros = 2000.0;  // parameter 0 at 1.0, fixture and native peer alike
 
@@ -100,34 +102,41 @@ bool hostRealtimeAvailable() {
     return true;
 }
 
-Summary measureRoundTrips(const StereoProcess& process, std::uint32_t frames, std::size_t warmup, std::size_t blocks,
-                          bool realtime) {
+std::vector<Summary> measureRoundTrips(const std::vector<StereoProcess>& processes, std::uint32_t frames,
+                                       std::size_t warmup, std::size_t blocks, bool realtime) {
     StereoBuffers buffers(frames);
-    std::vector<double> samples;
-    samples.reserve(blocks);
+    std::vector<std::vector<double>> samples(processes.size());
+    for (auto& s : samples) s.reserve(blocks);
+    const std::size_t turnWarmup = std::max<std::size_t>(warmup / kRoundTripTurns, 100);
     {
         RealtimeScope scope(realtime);
-        for (std::size_t i = 0; i < warmup; ++i) process(frames, buffers.inputs, buffers.outputs);
-        for (std::size_t i = 0; i < blocks; ++i) {
-            const auto start = Clock::now();
-            process(frames, buffers.inputs, buffers.outputs);
-            samples.push_back(Micros(Clock::now() - start).count());
+        for (std::size_t turn = 0; turn < kRoundTripTurns; ++turn) {
+            const std::size_t turnBlocks = blocks / kRoundTripTurns + (turn < blocks % kRoundTripTurns ? 1 : 0);
+            for (std::size_t p = 0; p < processes.size(); ++p) {
+                for (std::size_t i = 0; i < turnWarmup; ++i) processes[p](frames, buffers.inputs, buffers.outputs);
+                for (std::size_t i = 0; i < turnBlocks; ++i) {
+                    const auto start = Clock::now();
+                    processes[p](frames, buffers.inputs, buffers.outputs);
+                    samples[p].push_back(Micros(Clock::now() - start).count());
+                }
+                checkPassThrough(buffers, frames);
+                std::fill(buffers.out.begin(), buffers.out.end(), 0.0f);
+            }
         }
     }
-    checkPassThrough(buffers, frames);
-    return summarize(samples);
+    std::vector<Summary> summaries;
+    for (auto& s : samples) summaries.push_back(summarize(s));
+    return summaries;
 }
 
-Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
-                          std::size_t blocks, bool realtime) {
-    return measureRoundTrips(
-        [&instance](std::uint32_t n, const std::array<const float*, 2>& inputs, const std::array<float*, 2>& outputs) {
-            ostrevane::BlockInput input;
-            input.frames = n;
-            input.inputs = inputs;
-            instance.process(input, outputs);
-        },
-        frames, warmup, blocks, realtime);
+StereoProcess processOf(ostrevane::Instance& instance) {
+    return [&instance](std::uint32_t n, const std::array<const float*, 2>& inputs,
+                       const std::array<float*, 2>& outputs) {
+        ostrevane::BlockInput input;
+        input.frames = n;
+        input.inputs = inputs;
+        instance.process(input, outputs);
+    };
 }
 
 OvershootFigures measureOvershoot(ostrevane::Instance& instance, double workMicros, std::size_t blocks,

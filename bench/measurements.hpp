@@ -31,13 +31,16 @@ bool hostRealtimeAvailable();
 using StereoProcess = std::function<void(std::uint32_t frames, const std::array<const float*, 2>& inputs,
                                          const std::array<float*, 2>& outputs)>;
 
-// Round trip of one stereo block through `process`, in microseconds. Throws
-// when the output is not what the gain at its default gives back.
-Summary measureRoundTrips(const StereoProcess& process, std::uint32_t frames, std::size_t warmup, std::size_t blocks,
-                          bool realtime);
-// The same through Instance::process.
-Summary measureRoundTrips(ostrevane::Instance& instance, std::uint32_t frames, std::size_t warmup,
-                          std::size_t blocks, bool realtime);
+// Round trips of one stereo block through each of `processes`, in
+// microseconds, one summary per process. The blocks are measured in turns,
+// a share of them through each process in order, so that a slow stretch of
+// this shared machine weighs on all alike; each turn starts with a share of
+// the warm-up. Throws when an output is not what the gain at its default
+// gives back.
+std::vector<Summary> measureRoundTrips(const std::vector<StereoProcess>& processes, std::uint32_t frames,
+                                       std::size_t warmup, std::size_t blocks, bool realtime);
+// Instance::process as a StereoProcess.
+StereoProcess processOf(ostrevane::Instance& instance);
 
 struct OvershootFigures {
     Summary micros;             // from the end of the plug-in's work to the return of process

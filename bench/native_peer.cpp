@@ -18,8 +18,16 @@
 // ...`, and the benchmark names this program as wine64. The first argument
 // (the bridge executable) is therefore ignored.
 //
+// With OSTREVANE_BENCH_THREAD_GS_BASE=1 in its environment, every serving
+// thread points its GS base at a block of its own, as Wine does for each of its
+// threads (the TEB). Without the FSGSBASE instructions the kernel then writes
+// that base on every switch to the thread and reloads GS on every switch away:
+// the peer shows what waking a Wine thread costs before the bridge does
+// anything.
+//
 // Threads: the main thread reads commands and watches the host; each instance
 // has its own serving thread.
+#include <asm/prctl.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -174,6 +182,18 @@ private:
         for (std::int32_t i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] * factor;
 }
 
+// A page per thread, as a TEB is; only its address matters.
+void pointGsBaseAtThreadBlock() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("OSTREVANE_BENCH_THREAD_GS_BASE");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    if (!wanted) return;
+    alignas(4096) static thread_local unsigned char threadBlock[4096];
+    if (::syscall(SYS_arch_prctl, ARCH_SET_GS, reinterpret_cast<unsigned long>(threadBlock)) != 0)
+        std::perror("native peer: arch_prctl(ARCH_SET_GS)");
+}
+
 bool runsRealtime() {
     const int policy = ::sched_getscheduler(0);
     return policy == SCHED_FIFO || policy == SCHED_RR;
@@ -221,6 +241,7 @@ private:
         std::uint32_t& word = *request_.as<std::uint32_t>();
         const sched_param param{kRealtimePriority};
         ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
+        pointGsBaseAtThreadBlock();
         shared(h.bridgePid).store(static_cast<std::int32_t>(::getpid()));
         shared(h.audioTid).store(static_cast<std::int32_t>(::gettid()));
         shared(h.realtimeState).store(runsRealtime() ? kRealtimeOn : kRealtimeOff);

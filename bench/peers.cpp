@@ -34,7 +34,14 @@ std::optional<pid_t> spawnForegroundServer(const ostrevane::WineSetup& wine) {
 
 }  // namespace
 
-const char* peerName(PeerKind kind) { return kind == PeerKind::bridge ? "bridge" : "native"; }
+const char* peerName(PeerKind kind) {
+    switch (kind) {
+        case PeerKind::bridge: return "bridge";
+        case PeerKind::native: return "native";
+        case PeerKind::nativeWithGsBase: return "native with GS base";
+    }
+    return "?";
+}
 
 ostrevane::WineSetup BenchPaths::wine() const {
     ostrevane::WineSetup w;
@@ -48,7 +55,8 @@ ostrevane::BridgeOptions peerOptions(PeerKind kind, const BenchPaths& paths) {
     o.wine = paths.wine();
     // The library starts `<wine64> <bridge.exe> <arguments>`; the native peer
     // takes wine64's place and ignores the executable.
-    if (kind == PeerKind::native) o.wine.wine64 = paths.nativePeer;
+    if (kind != PeerKind::bridge) o.wine.wine64 = paths.nativePeer;
+    if (kind == PeerKind::nativeWithGsBase) o.environment.push_back({"OSTREVANE_BENCH_THREAD_GS_BASE", "1"});
     return o;
 }
 

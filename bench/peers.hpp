@@ -1,6 +1,7 @@
-// The two peers a benchmark run drives through the same host library: the
-// real bridge under wine64, and the native stand-in (native_peer.cpp) that
-// serves the same shared-memory protocol without Wine or a plug-in.
+// The peers a benchmark run drives through the same host library: the real
+// bridge under wine64, and the native stand-in (native_peer.cpp) that serves
+// the same shared-memory protocol without Wine or a plug-in, either as it is
+// or with its threads' GS base set as Wine sets every thread's.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +15,7 @@
 
 namespace bench {
 
-enum class PeerKind { bridge, native };
+enum class PeerKind { bridge, native, nativeWithGsBase };
 
 const char* peerName(PeerKind kind);
 

@@ -81,8 +81,8 @@ nlohmann::json projectLoadJson(const ProjectLoadFigures& f) {
 }
 
 void printRoundTrips(const Results& r, std::ostream& out) {
-    out << format("Round trip per stereo block through Instance::process, microseconds (%zu blocks per size after %zu "
-                  "warm-up; host thread %s)\n",
+    out << format("Round trip per stereo block through Instance::process, microseconds (%zu blocks per size, taken in "
+                  "turns with the other columns, after %zu warm-up; host thread %s)\n",
                   r.blocksPerSize, r.warmupBlocks, r.hostRealtime ? "SCHED_FIFO" : "not realtime");
     out << format("%6s | %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s | %6s | %8s %8s %8s | %8s %8s %8s\n", "frames",
                   "bridge", "p99", "p99.9", "max", "native", "p99", "p99.9", "max", "ratio", "p99.9", "gain", "clap",
@@ -117,13 +117,15 @@ void printOvershoots(const Results& r, std::ostream& out) {
 
 void printScalingAndIdle(const Results& r, std::ostream& out) {
     out << "Scaling: rounds of one 128-frame block to every instance of one peer\n";
-    out << format("%9s | %12s %14s %14s | %12s %14s %14s\n", "instances", "bridge blk/s", "bridge us/blk",
-                  "host us/blk", "native blk/s", "native us/blk", "host us/blk");
+    out << format("%9s | %12s %10s %10s | %12s %10s %10s | %10s\n", "instances", "bridge blk/s", "us/blk",
+                  "host", "native blk/s", "us/blk", "host", "GS us/blk");
     for (const auto& row : r.scaling)
-        out << format("%9zu | %12.0f %14.2f %14.2f | %12.0f %14.2f %14.2f\n", row.bridge.instances,
+        out << format("%9zu | %12.0f %10.2f %10.2f | %12.0f %10.2f %10.2f | %10.2f\n", row.bridge.instances,
                       row.bridge.blocksPerSecond, row.bridge.peerCpuMicrosPerBlock, row.bridge.hostCpuMicrosPerBlock,
-                      row.native.blocksPerSecond, row.native.peerCpuMicrosPerBlock, row.native.hostCpuMicrosPerBlock);
-    out << "(us/blk: CPU time per block from /proc/<pid>/stat, of the serving process and of the driving host)\n\n";
+                      row.native.blocksPerSecond, row.native.peerCpuMicrosPerBlock, row.native.hostCpuMicrosPerBlock,
+                      row.nativeWithGsBase.peerCpuMicrosPerBlock);
+    out << "(us/blk: CPU time per block from /proc/<pid>/stat, of the serving process; host: of the driving host;\n"
+           " GS: the native peer with each thread's GS base set, as Wine sets it for every thread)\n\n";
 
     out << format("Idle: bridge holding %zu loaded instances for %.0f s: %.2f %% of one core", r.idleInstances,
                   r.idleSeconds, r.idle.peerPercent);
@@ -177,8 +179,14 @@ void printTargets(const Results& r, std::ostream& out) {
     for (const auto& row : r.scaling) {
         if (row.bridge.instances < 8) continue;
         const double ratio = row.bridge.peerCpuMicrosPerBlock / row.native.peerCpuMicrosPerBlock;
-        out << format("  CPU per block with %zu instances within %.1fx of native: %.2fx, %s\n", row.bridge.instances,
-                      kCpuRatioTarget, ratio, verdict(ratio <= kCpuRatioTarget));
+        // Waking a thread that has a GS base costs the kernel more where the
+        // CPU lacks FSGSBASE; every Wine thread has one.
+        const double gsShare = row.nativeWithGsBase.peerCpuMicrosPerBlock / row.native.peerCpuMicrosPerBlock;
+        const double beyondGs = row.bridge.peerCpuMicrosPerBlock / row.nativeWithGsBase.peerCpuMicrosPerBlock;
+        out << format("  CPU per block with %zu instances within %.1fx of native: %.2fx, %s "
+                      "(a GS base alone: %.2fx; the bridge beyond it: %.2fx)\n",
+                      row.bridge.instances, kCpuRatioTarget, ratio, verdict(ratio <= kCpuRatioTarget), gsShare,
+                      beyondGs);
     }
     // From one instance and from the second row on: a single instance keeps its
     // audio thread awake between blocks, more instances make each block a wake-up.
@@ -227,7 +235,8 @@ nlohmann::json toJson(const Results& r) {
     for (const auto& row : r.scaling)
         scaling.push_back({{"instances", row.bridge.instances},
                            {"bridge", scalingJson(row.bridge)},
-                           {"native", scalingJson(row.native)}});
+                           {"native", scalingJson(row.native)},
+                           {"native_with_gs_base", scalingJson(row.nativeWithGsBase)}});
     nlohmann::json idle = {{"instances", r.idleInstances},
                            {"seconds", r.idleSeconds},
                            {"bridge_percent_of_core", r.idle.peerPercent},

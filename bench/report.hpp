@@ -31,6 +31,7 @@ struct OvershootRow {
 struct ScalingRow {
     ScalingFigures bridge;
     ScalingFigures native;
+    ScalingFigures nativeWithGsBase;  // the native peer with a Wine thread's GS base
 };
 
 // Many plug-ins at once: queued LOADs on a fresh peer and a folder scan.

@@ -87,14 +87,16 @@ int runWrapperBench(int argc, char** argv, const WrapperBench& bench) {
         const StereoProcess wrapper = bench.open(synced);
         ostrevane::Bridge bridge(peerOptions(PeerKind::bridge, paths));
         auto library = loadGain(bridge, paths, 1);
-        std::printf("%s, microseconds\n(%zu blocks per size after %zu warm-up; host thread %s)\n", bench.title.c_str(),
+        std::printf("%s, microseconds\n(%zu blocks per size, taken in turns with the library, after %zu warm-up; host thread %s)\n", bench.title.c_str(),
                     options.blocks, warmup, realtime ? "SCHED_FIFO" : "SCHED_OTHER");
         std::printf("frames | %8s      p99    p99.9      max |  library      p99    p99.9      max |  ratio\n",
                     bench.column);
         double worstSmall = 0;
         for (const std::uint32_t frames : kBlockSizes) {
-            const auto viaWrapper = measureRoundTrips(wrapper, frames, warmup, options.blocks, realtime);
-            const auto viaLibrary = measureRoundTrips(*library, frames, warmup, options.blocks, realtime);
+            const auto summaries =
+                measureRoundTrips({wrapper, processOf(*library)}, frames, warmup, options.blocks, realtime);
+            const Summary& viaWrapper = summaries[0];
+            const Summary& viaLibrary = summaries[1];
             printRow(frames, viaWrapper, viaLibrary);
             if (frames <= kSmallFrames) worstSmall = std::max(worstSmall, viaWrapper.median / viaLibrary.median);
             std::fflush(stdout);
