@@ -231,8 +231,11 @@ int main(int argc, char** argv) {
 
         if (options.wants("load")) {
             progress("start and load");
-            results.bridgeStart = bench::measureStartAndLoad(bench::PeerKind::bridge, paths, kStartRuns);
-            results.nativeStart = bench::measureStartAndLoad(bench::PeerKind::native, paths, kStartRuns);
+            // Runs alternate between the peers, so that a noisy moment hits both alike.
+            for (int run = 0; run < kStartRuns; ++run) {
+                bench::appendRuns(results.bridgeStart, bench::measureStartAndLoad(bench::PeerKind::bridge, paths, 1));
+                bench::appendRuns(results.nativeStart, bench::measureStartAndLoad(bench::PeerKind::native, paths, 1));
+            }
             measureProjectLoad(paths, results);
         }
         if (options.wants("round-trips")) measureRoundTrips(paths, options, results);

@@ -220,6 +220,11 @@ StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int run
     return figures;
 }
 
+void appendRuns(StartFigures& figures, const StartFigures& more) {
+    figures.attachMs.insert(figures.attachMs.end(), more.attachMs.begin(), more.attachMs.end());
+    figures.loadMs.insert(figures.loadMs.end(), more.loadMs.begin(), more.loadMs.end());
+}
+
 pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& instance) {
     const std::int32_t published = instance.bridgePid();
     return published > 0 ? published : bridge.pid();

@@ -79,6 +79,7 @@ struct StartFigures {
 
 // Starts a peer `runs` times and loads the gain into each.
 StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int runs);
+void appendRuns(StartFigures& figures, const StartFigures& more);
 
 // The Linux pid of the process that serves `instance`'s blocks: the one the
 // bridge publishes, else the child the library started.
