@@ -76,8 +76,8 @@ OutputChannels ClapPlugin::runBlock(protocol::BlockHeader* header, protocol::Blo
     block.outEvents = &outEvents_;
     steadyTime_ += frames;
 
-    // An error promises nothing about the buffers: the plug-in's are answered
-    // as silence.
+    // CLAP's contract: the output of a block that failed must be discarded.
+    // The plug-in's channels are answered as silence.
     if (plugin_->process(plugin_, &block) == clap::kProcessError) {
         zeroOutputs(slot, frames, wired);
         return wired;

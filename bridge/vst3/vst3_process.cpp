@@ -228,8 +228,7 @@ OutputChannels Vst3Plugin::process(protocol::BlockHeader* header, protocol::Bloc
     data.processContext = &processContext;
     outputChanges.clear();
     outputEvents.clear();
-    // A failed call promises nothing about the buffers: all are answered as silence.
-    if (processor->process(&data) != vst3::kResultOk) return 0;
+    processor->process(&data);
     return wired | honourSilence(slot, frames);
 }
 
