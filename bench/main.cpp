@@ -233,8 +233,8 @@ int main(int argc, char** argv) {
             progress("start and load");
             // Runs alternate between the peers, so that a noisy moment hits both alike.
             for (int run = 0; run < kStartRuns; ++run) {
-                bench::appendRuns(results.bridgeStart, bench::measureStartAndLoad(bench::PeerKind::bridge, paths, 1));
-                bench::appendRuns(results.nativeStart, bench::measureStartAndLoad(bench::PeerKind::native, paths, 1));
+                bench::measureStartAndLoad(bench::PeerKind::bridge, paths, results.bridgeStart);
+                bench::measureStartAndLoad(bench::PeerKind::native, paths, results.nativeStart);
             }
             measureProjectLoad(paths, results);
         }

@@ -206,23 +206,14 @@ IdleFigures measureIdle(pid_t peerPid, std::optional<pid_t> wineServerPid, std::
     return figures;
 }
 
-StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int runs) {
-    StartFigures figures;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = Clock::now();
-        ostrevane::Bridge bridge(peerOptions(kind, paths));
-        const auto attached = Clock::now();
-        auto instance = loadGain(bridge, paths, 1);
-        const auto loaded = Clock::now();
-        figures.attachMs.push_back(Millis(attached - start).count());
-        figures.loadMs.push_back(Millis(loaded - attached).count());
-    }
-    return figures;
-}
-
-void appendRuns(StartFigures& figures, const StartFigures& more) {
-    figures.attachMs.insert(figures.attachMs.end(), more.attachMs.begin(), more.attachMs.end());
-    figures.loadMs.insert(figures.loadMs.end(), more.loadMs.begin(), more.loadMs.end());
+void measureStartAndLoad(PeerKind kind, const BenchPaths& paths, StartFigures& figures) {
+    const auto start = Clock::now();
+    ostrevane::Bridge bridge(peerOptions(kind, paths));
+    const auto attached = Clock::now();
+    auto instance = loadGain(bridge, paths, 1);
+    const auto loaded = Clock::now();
+    figures.attachMs.push_back(Millis(attached - start).count());
+    figures.loadMs.push_back(Millis(loaded - attached).count());
 }
 
 pid_t servingPid(const ostrevane::Bridge& bridge, const ostrevane::Instance& instance) {

@@ -77,9 +77,8 @@ struct StartFigures {
     std::vector<double> loadMs;    // LOAD to `state` 1
 };
 
-// Starts a peer `runs` times and loads the gain into each.
-StartFigures measureStartAndLoad(PeerKind kind, const BenchPaths& paths, int runs);
-void appendRuns(StartFigures& figures, const StartFigures& more);
+// Starts a peer once and loads the gain into it; adds the run to `figures`.
+void measureStartAndLoad(PeerKind kind, const BenchPaths& paths, StartFigures& figures);
 
 // The Linux pid of the process that serves `instance`'s blocks: the one the
 // bridge publishes, else the child the library started.

@@ -1,10 +1,5 @@
 #include "measurements_load.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -15,7 +10,7 @@
 #include <ostrevane/instance_objects.hpp>
 #include <ostrevane/temp_directory.hpp>
 
-extern char** environ;
+#include "run_tool.hpp"
 
 namespace bench {
 
@@ -49,28 +44,6 @@ void waitUntilReady(const std::vector<ostrevane::InstanceObjects>& objects) {
     }
 }
 
-// The tool with `overrides` added to our environment; throws unless it exits with 0.
-void runTool(const std::filesystem::path& tool, std::vector<std::string> args, const std::vector<std::string>& overrides) {
-    args.insert(args.begin(), tool.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> settings(overrides);
-    for (char** entry = environ; *entry != nullptr; ++entry) settings.emplace_back(*entry);  // later ones lose
-    std::vector<char*> envp;
-    for (auto& s : settings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;  // its table would break into ours
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int status = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ostrevane " + args[1] + " failed");
-}
-
 }  // namespace
 
 double measureQueuedLoads(PeerKind kind, const BenchPaths& paths, std::uint32_t count) {
@@ -96,7 +69,8 @@ double measureScan(const std::filesystem::path& tool, const BenchPaths& paths, i
                                                "WINEPREFIX=" + paths.winePrefix.string(),
                                                "OSTREVANE_BRIDGE_DIR=" + paths.windowsBin.string()};
     const auto start = Clock::now();
-    runTool(tool, {"scan", "--rescan", folder.string()}, environment);
+    // Its table would break into ours.
+    runTool(tool, {"scan", "--rescan", folder.string()}, environment, ToolOutput::hidden);
     return Millis(Clock::now() - start).count();
 }
 

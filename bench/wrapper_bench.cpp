@@ -1,8 +1,5 @@
 #include "wrapper_bench.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +10,7 @@
 #include <ostrevane/temp_directory.hpp>
 
 #include "peers.hpp"
-
-extern char** environ;
+#include "run_tool.hpp"
 
 namespace bench {
 namespace {
@@ -44,18 +40,6 @@ Options parseOptions(int argc, char** argv, const char* program) {
     return o;
 }
 
-void runTool(std::vector<std::string> args) {
-    args.insert(args.begin(), OSTREVANE_BENCH_CLI);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ostrevane " + args[1] + " failed");
-}
-
 void printRow(std::uint32_t frames, const Summary& wrapper, const Summary& library) {
     std::printf("%6u | %8.1f %8.1f %8.1f %8.0f | %8.1f %8.1f %8.1f %8.0f | %6.2f\n", frames, wrapper.median,
                 wrapper.p99, wrapper.p999, wrapper.max, library.median, library.p99, library.p999, library.max,
@@ -77,18 +61,19 @@ int runWrapperBench(int argc, char** argv, const WrapperBench& bench) {
         ::setenv("WINEPREFIX", paths.winePrefix.c_str(), 1);
         ::setenv("OSTREVANE_BRIDGE_DIR", paths.windowsBin.c_str(), 1);
         std::fprintf(stderr, "bench: syncing %s\n", paths.gainPlugin().c_str());
-        runTool({"add", paths.gainPlugin().string()});
+        runTool(OSTREVANE_BENCH_CLI, {"add", paths.gainPlugin().string()});
         const std::filesystem::path synced = scratch.path() / "synced";
         std::vector<std::string> sync{"sync"};
         sync.insert(sync.end(), bench.sync.begin(), bench.sync.end());
         sync.push_back(synced.string());
-        runTool(sync);
+        runTool(OSTREVANE_BENCH_CLI, sync);
 
         const StereoProcess wrapper = bench.open(synced);
         ostrevane::Bridge bridge(peerOptions(PeerKind::bridge, paths));
         auto library = loadGain(bridge, paths, 1);
-        std::printf("%s, microseconds\n(%zu blocks per size, taken in turns with the library, after %zu warm-up; host thread %s)\n", bench.title.c_str(),
-                    options.blocks, warmup, realtime ? "SCHED_FIFO" : "SCHED_OTHER");
+        std::printf("%s, microseconds\n(%zu blocks per size, taken in turns with the library, after %zu warm-up; "
+                    "host thread %s)\n",
+                    bench.title.c_str(), options.blocks, warmup, realtime ? "SCHED_FIFO" : "SCHED_OTHER");
         std::printf("frames | %8s      p99    p99.9      max |  library      p99    p99.9      max |  ratio\n",
                     bench.column);
         double worstSmall = 0;

@@ -20,8 +20,8 @@ std::uint64_t channelRoom(std::uint64_t writeCount, std::uint64_t readCount) noe
 
 // Writes bytes into a channel's ring: the bytes first, then writeCount with a
 // release store and a futex wake of the bridge, never more than the ring size
-// ahead of readCount. A write
-// longer than the room is made in pieces as the reader frees space.
+// ahead of readCount. A write longer than the room is made in pieces as the
+// reader frees space.
 class ChannelWriter {
 public:
     explicit ChannelWriter(protocol::ChannelFile& file) noexcept : file_(file) {}

@@ -14,8 +14,8 @@ inline constexpr std::uint32_t kChannelFileBytes = 65600;
 // Host writes a command's bytes first, then advances writeCount; it never runs
 // more than kChannelRingBytes ahead of readCount. A host may then futex-wake
 // writeCount's address (shared, the low 32 bits on x86) so that the bridge
-// takes the line at once instead of at its next poll. The counters are free-running
-// and accessed as single aligned 64-bit loads and stores.
+// takes the line at once instead of at its next poll. The counters are
+// free-running and accessed as single aligned 64-bit loads and stores.
 struct ChannelFile {
     char magic[4];                 // "OBRG", host
     std::uint32_t reserved0;
